@@ -1,0 +1,34 @@
+#include "numeric/array.h"
+
+#include "lifecycle/messages.h"
+#include "lifecycle/run_time_error.h"
+#include "platform/platform.h"
+
+namespace velmoras {
+
+Real& SlotAt(Real* slots, int upperBound, Extended position) {
+  const Index slot = RoundToIndex(position);
+  if (slot < 0 || slot > upperBound)
+    RunTimeError(errors::kSubscriptOutOfRange);
+  return slots[slot];
+}
+
+void DimensionArray(Platform& platform, RealArray& array, Index upperBound) {
+  constexpr int kLargestBound = 16383;  // 16384 slots of 4 bytes: 65536 bytes
+  if (array.slots != nullptr)
+    RunTimeError(errors::kDuplicateDefinition);
+  if (upperBound < 0 || upperBound > kLargestBound)
+    RunTimeError(errors::kSubscriptOutOfRange);
+  const std::size_t slotCount = static_cast<std::size_t>(upperBound) + 1;
+  void* block = platform.AllocateBlock(slotCount * sizeof(Real));
+  if (block == nullptr)
+    RunTimeError(errors::kOutOfMemory);
+  // The block is zero-filled, and an all-zero Real is +0: create the Reals over it.
+  Real* slots = static_cast<Real*>(block);
+  for (std::size_t i = 0; i < slotCount; ++i)
+    new (&slots[i]) Real();
+  array.slots = slots;
+  array.upperBound = upperBound;
+}
+
+}  // namespace velmoras

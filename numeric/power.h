@@ -1,0 +1,17 @@
+// Power: a base raised to an exponent, both Extended, through the binary logarithm and the power of
+// two, each step correctly rounded to a 64-bit significand so every machine gives the same bits.
+#pragma once
+
+#include "numeric/real.h"
+
+namespace velmoras {
+
+// b^e. Zero table: b^0 = 1 (also 0^0), 0^e = +0 for e > 0, 0^e for e < 0 faults "Illegal function
+// call" (error 5); a subnormal counts as zero. A negative base needs a whole e (|e| in [1, 2^64), no
+// fraction bits), else error 5; an odd e negates the result. Otherwise y = e * log2|b| rounded once;
+// |y| >= 32767.5 gives +0 for negative y and "Overflow" (error 6) for positive y; n = y rounded to
+// nearest even, f = y - n; r = (2^|f| - 1) + 1, inverted for negative f, scaled by 2^n.
+// The caller's arithmetic settings and exception flags are as before on return.
+Extended Power(Extended base, Extended exponent);
+
+}  // namespace velmoras

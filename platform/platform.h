@@ -1,0 +1,92 @@
+// The program's whole view of the machine: process facts, the two standard streams, and the text
+// screen and keyboard of the controlling terminal. PosixPlatform is the real one; tests use fakes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/key.h"
+
+namespace velmoras {
+
+struct SystemVersion {
+  int major = 0;
+  int minor = 0;
+};
+
+// What the system says when the run reserves its memory at start.
+enum class MemoryReport { Granted, NoRoomForDataArea, ArenaDamaged, Refused };
+
+// A character cell position, counted from 1.
+struct ScreenPosition {
+  int line = 1;
+  int column = 1;
+};
+
+struct ScreenSize {
+  int columns = 80;
+  int lines = 25;
+};
+
+// A colour pair of the 16-colour text palette.
+struct TextColour {
+  std::uint8_t foreground = 7;  // light grey
+  std::uint8_t background = 0;  // black
+  friend constexpr bool operator==(TextColour, TextColour) = default;
+};
+
+enum class CursorShape { Underline, HalfBlock };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Process ---
+  virtual SystemVersion Version() = 0;
+  virtual std::optional<std::string> Environment(std::string_view name) = 0;
+  // Puts the extended arithmetic's settings in force; false when the unit cannot hold them.
+  virtual bool SetUpFloatingPoint() = 0;
+  virtual MemoryReport ReserveMemory() = 0;
+  // A zero-filled block that lives to the end of the run; nullptr when the memory cannot be had.
+  virtual void* AllocateBlock(std::size_t bytes) = 0;
+  // The system's own break checking (the terminal's signal keys): read, and set for the run.
+  virtual bool BreakChecking() = 0;
+  virtual void SetBreakChecking(bool on) = 0;
+
+  // --- Standard streams ---
+  // Whether each stream is the console: the process's controlling terminal.
+  virtual bool StandardInputIsConsole() = 0;
+  virtual bool StandardOutputIsConsole() = 0;
+  // Buffered; a failed write is ignored. Flushed before every read and at the end of the run.
+  virtual void WriteStandardOutput(std::string_view bytes) = 0;
+  virtual void FlushStandardOutput() = 0;
+  // The next byte of standard input; nullopt once it has ended.
+  virtual std::optional<std::uint8_t> ReadStandardInput() = 0;
+
+  // --- Text screen: the controlling terminal ---
+  // Size found at start; 80 by 25 when there is no terminal.
+  virtual ScreenSize ScreenGeometry() = 0;
+  // Where the cursor stands at start; keys typed meanwhile are kept for ReadKey.
+  virtual ScreenPosition ScreenCursor() = 0;
+  virtual void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) = 0;
+  // Lines top..bottom scroll up by one; the bottom line comes in blank in colour.
+  virtual void ScrollUp(int top, int bottom, TextColour colour) = 0;
+  virtual void PlaceCursor(ScreenPosition at) = 0;
+  virtual void ShowCursor(CursorShape shape) = 0;
+  virtual void HideCursor() = 0;
+  // Takes the terminal over for the run (modes, scrolling region, colours), recording what it finds;
+  // GiveBackConsole restores all of it and leaves the cursor at `at`. Only what was taken is given back.
+  virtual void TakeOverConsole(int windowBottom) = 0;
+  virtual void GiveBackConsole(ScreenPosition at) = 0;
+
+  // --- Keyboard ---
+  virtual Key ReadKey() = 0;         // waits as long as needed
+  virtual bool KeyWaiting() = 0;     // a key was typed and not yet read
+  virtual void DiscardTypeAhead() = 0;
+  virtual void Sleep(int milliseconds) = 0;
+};
+
+}  // namespace velmoras
