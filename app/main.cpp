@@ -1,1 +1,9 @@
-int main() { return 0; }
+// The program's entry point: the routine run on the real machine. No arguments are read.
+#include "app/section.h"
+#include "lifecycle/run.h"
+#include "platform/posix_platform.h"
+
+int main() {
+  velmoras::PosixPlatform platform;
+  return velmoras::RunProgram(platform, velmoras::RunSection);
+}

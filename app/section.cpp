@@ -1,1 +1,135 @@
-// (placeholder)
+// The routine, one statement a line, in the order and grouping in which it is evaluated: each statement
+// is evaluated in Extended and stored as a Real; squares and cubes are Power with exponent 2 or 3.
+// at(n) marks statement n, the location that a failure of that statement reports.
+#include "app/section.h"
+
+#include <memory>
+
+#include "console/console.h"
+#include "console/line_input.h"
+#include "lifecycle/run.h"
+#include "numeric/power.h"
+
+namespace velmoras {
+namespace {
+
+// One area's six sums over its edges (the area, the first moments, the second moments).
+void IntegrateArea(Run& run, Section& s) {
+  auto at = [&run](int statement) { run.state.statement = statement; };
+  at(46); s.areaA = 0;
+  at(47); s.areaQy = 0;
+  at(48); s.areaQx = 0;
+  at(49); s.areaIx = 0;
+  at(50); s.areaIy = 0;
+  at(51); s.areaIxy = 0;
+  at(52); const Real edgeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
+  at(53); s.edgeSlot = s.firstSlot;
+  for (; at(54), !ExceedsLimit(s.edgeSlot, edgeLimit); at(55), s.edgeSlot = s.edgeSlot + 1) {
+    at(56); s.x1 = s.nodeX[s.edgeSlot];
+    at(57); s.x2 = s.nodeX[s.edgeSlot + 1];
+    at(58); s.y1 = s.nodeY[s.edgeSlot];
+    at(59); s.y2 = s.nodeY[s.edgeSlot + 1];
+    at(60); s.areaA = ((s.x1 - s.x2) * (s.y1 + s.y2)) / 2 + s.areaA;
+    at(61); s.areaQy = ((s.y2 - s.y1) * ((Power(s.x1, 2) + s.x1 * s.x2) + Power(s.x2, 2))) / 6 + s.areaQy;
+    at(62); s.areaQx = ((s.x1 - s.x2) * ((Power(s.y1, 2) + s.y1 * s.y2) + Power(s.y2, 2))) / 6 + s.areaQx;
+    at(63); s.areaIx = ((s.x1 - s.x2) * (((Power(s.y1, 3) + Power(s.y1, 2) * s.y2) + Power(s.y2, 2) * s.y1) + Power(s.y2, 3))) / 12 + s.areaIx;
+    at(64); s.areaIy = ((s.y2 - s.y1) * (((Power(s.x1, 3) + Power(s.x1, 2) * s.x2) + Power(s.x2, 2) * s.x1) + Power(s.x2, 3))) / 12 + s.areaIy;
+    at(65); s.f1 = (Power(s.y2, 2) * 9 + (6 * s.y1) * s.y2) + Power(s.y1, 2) * 3;
+    at(66); s.f2 = (Power(s.y1, 2) * 9 + (6 * s.y1) * s.y2) + Power(s.y2, 2) * 3;
+    at(67); s.areaIxy = ((s.x1 - s.x2) * (s.x2 * s.f1 + s.x1 * s.f2)) / 72 + s.areaIxy;
+  }
+}
+
+}  // namespace
+
+void RunSection(Run& run) {
+  Console& console = run.console;
+  auto at = [&run](int statement) { run.state.statement = statement; };
+  const auto quantities = std::make_unique<Section>();
+  Section& s = *quantities;
+
+  // Entry of the section.
+  at(1); PrintTextLine(console, "PROGRAMA PARA EL CALCULO DE VELMORAS");
+  at(2); s.firstSlot = 1;
+  at(3); s.numberingOffset = -1;
+  at(4); PrintTextLine(console, "NUMERO DE AREAS");
+  at(5); InputReal(run, s.areaCount);
+  at(6); DimensionArray(run.platform, s.nodeCount, RoundToIndex(s.areaCount));
+  at(7); DimensionArray(run.platform, s.areaWeight, RoundToIndex(s.areaCount));
+  at(8); const Real entryLimit = s.areaCount;
+  at(9); s.areaIndex = 1;
+  for (; at(10), !ExceedsLimit(s.areaIndex, entryLimit); at(11), s.areaIndex = s.areaIndex + 1) {
+    at(12); s.numberingOffset = s.numberingOffset + 1;
+    at(13); PrintText(console, "# NUDOS DEL AREA");
+    at(14); PrintReal(console, s.areaIndex);
+    at(15); InputReal(run, s.nodeCount[s.areaIndex]);
+    at(16); PrintTextLine(console, "PESO AREA MACIZA=1,PESO AREA HUECA=-1");
+    at(17); PrintText(console, "PESO DEL AREA");
+    at(18); PrintReal(console, s.areaIndex);
+    at(19); InputReal(run, s.areaWeight[s.areaIndex]);
+    at(20); PrintTextLine(console, "COORDENADAS EN SENTIDO ANTIHORARIO");
+    at(21); const Real nodeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
+    at(22); s.slot = s.firstSlot;
+    for (; at(23), !ExceedsLimit(s.slot, nodeLimit); at(24), s.slot = s.slot + 1) {
+      at(25); PrintText(console, "COORDENADA X NUDO#");
+      at(26); PrintReal(console, s.slot - s.numberingOffset);
+      at(27); InputReal(run, s.nodeX[s.slot]);
+      at(28); PrintText(console, "COORDENADA Y NUDO#");
+      at(29); PrintReal(console, s.slot - s.numberingOffset);
+      at(30); InputReal(run, s.nodeY[s.slot]);
+    }
+    at(31); s.closingSlot = s.nodeCount[s.areaIndex] + s.firstSlot;
+    at(32); s.nodeX[s.closingSlot] = s.nodeX[s.firstSlot];
+    at(33); s.nodeY[s.closingSlot] = s.nodeY[s.firstSlot];
+    at(34); s.firstSlot = s.nodeCount[s.areaIndex] + s.firstSlot + 1;
+  }
+
+  // Each area's sums, weighted and added into the section's totals.
+  at(35); s.firstSlot = 1;
+  at(36); s.totalA = 0;
+  at(37); s.totalIx = 0;
+  at(38); s.totalIy = 0;
+  at(39); s.totalIxy = 0;
+  at(40); s.totalQx = 0;
+  at(41); s.totalQy = 0;
+  at(42); const Real computeLimit = s.areaCount;
+  at(43); s.areaIndex = 1;
+  for (; at(44), !ExceedsLimit(s.areaIndex, computeLimit); at(45), s.areaIndex = s.areaIndex + 1) {
+    IntegrateArea(run, s);
+    at(68); s.firstSlot = s.nodeCount[s.areaIndex] + s.firstSlot + 1;
+    at(69); s.wt = s.areaWeight[s.areaIndex];
+    at(70); s.areaQx = s.areaQx / s.areaA;
+    at(71); s.areaQy = s.areaQy / s.areaA;
+    at(72); s.areaA = s.areaA * s.wt;
+    at(73); s.areaIx = s.areaIx * s.wt;
+    at(74); s.areaIy = s.areaIy * s.wt;
+    at(75); s.areaIxy = s.areaIxy * s.wt;
+    at(76); s.totalA = s.totalA + s.areaA;
+    at(77); s.totalIx = s.totalIx + s.areaIx;
+    at(78); s.totalIy = s.totalIy + s.areaIy;
+    at(79); s.totalIxy = s.totalIxy + s.areaIxy;
+    at(80); s.totalQx = s.areaA * s.areaQx + s.totalQx;
+    at(81); s.totalQy = s.areaA * s.areaQy + s.totalQy;
+  }
+
+  // The centroid, the transfer to centroidal axes, and the report.
+  at(82); s.xc = s.totalQy / s.totalA;
+  at(83); s.yc = s.totalQx / s.totalA;
+  at(84); s.ixc = s.totalIx - Power(s.yc, 2) * s.totalA;
+  at(85); s.iyc = s.totalIy - Power(s.xc, 2) * s.totalA;
+  at(86); s.ixyc = s.totalIxy - (s.totalA * s.xc) * s.yc;
+  at(87); PrintText(console, "AREA=");
+  at(88); PrintReal(console, s.totalA);
+  at(89); PrintText(console, "X CENTROIDE");
+  at(90); PrintReal(console, s.xc);
+  at(91); PrintText(console, "Y CENTROIDE");
+  at(92); PrintReal(console, s.yc);
+  at(93); PrintText(console, "IX=");
+  at(94); PrintReal(console, s.ixc);
+  at(95); PrintText(console, "IY=");
+  at(96); PrintReal(console, s.iyc);
+  at(97); PrintText(console, "IXY=");
+  at(98); PrintReal(console, s.ixyc);
+}
+
+}  // namespace velmoras

@@ -1,1 +1,170 @@
-// (placeholder)
+// Start-up, the endings and the closing sequence.
+#include "lifecycle/run.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "lifecycle/run_time_error.h"
+
+namespace velmoras {
+namespace {
+
+// How the run ends once it has been decided; thrown by EndProgram and BreakProgram.
+struct ProgramEnd {};
+// A system too old to run on: the run ends at once, writing nothing.
+struct SilentEnd {};
+
+bool NeedsPause(const Run& run) {
+  const MessageId id = run.state.failureId;
+  const ConsoleState& console = run.console.state;
+  return id != 0 && id < kFirstStartUpFailure && !console.toStandardOutput &&
+         !console.fromStandardInput;
+}
+
+void Pause(Run& run) {
+  Platform& platform = run.platform;
+  WriteDirect(run, "\r\n");
+  WriteDirect(run, MessageText(messages::kHitAnyKey));
+  platform.FlushStandardOutput();
+  platform.Sleep(kPauseSettleMilliseconds);
+  platform.DiscardTypeAhead();
+  (void)platform.ReadKey();
+  WriteDirect(run, "\r\n");
+}
+
+// Gives back what start-up changed, in the reverse order, then the exit status.
+int ClosingSequence(Run& run, int status) {
+  if (NeedsPause(run))
+    Pause(run);
+  Platform& platform = run.platform;
+  if (run.state.breakCheckingSaved)
+    platform.SetBreakChecking(run.state.savedBreakChecking);
+  if (run.state.consoleTaken) {
+    const ConsoleState& console = run.console.state;
+    platform.GiveBackConsole({console.cursorLine, console.cursorColumn});
+  }
+  platform.FlushStandardOutput();
+  return status;
+}
+
+std::string Location(int statement) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", kLocationBase & 0xFFFFu,
+                static_cast<unsigned>(statement) & 0xFFFFu);
+  return text;
+}
+
+// The report of a failure that reached the run; returns the exit status it ends with.
+int ReportFailure(Run& run, MessageId id) {
+  run.state.failureId = id;
+  if (id >= kFirstLowLevelFault) {
+    WriteDirect(run, MessageText(messages::kLowLevelHeader));
+    WriteDirect(run, MessageText(id));
+    return 255;
+  }
+  WriteDirect(run, "\r\n");
+  WriteDirect(run, MessageText(id));
+  if (id < kFirstStartUpFailure) {
+    std::string where;
+    where += MessageText(messages::kIn);
+    where += MessageText(messages::kModule);
+    where += "VELMORAS";
+    where += MessageText(messages::kAtAddress);
+    where += Location(run.state.statement);
+    WriteDirect(run, where);
+  }
+  WriteDirect(run, "\r\n");
+  return 0;
+}
+
+}  // namespace
+
+void WriteDirect(Run& run, std::string_view bytes) {
+  Console& console = run.console;
+  if (!run.state.consoleOpen) {
+    run.platform.WriteStandardOutput(bytes);
+    return;
+  }
+  ConsoleState& state = console.state;
+  for (const char c : bytes) {
+    if (state.toStandardOutput) {
+      console.platform.WriteStandardOutput(std::string_view(&c, 1));
+      state.outputColumn = c == '\r' ? 1 : (c == '\n' ? state.outputColumn : state.outputColumn + 1);
+    } else if (c == '\r') {
+      state.cursorColumn = 1;
+    } else if (c == '\n') {
+      const int column = state.cursorColumn;
+      EndLine(console);
+      state.cursorColumn = column;
+    } else {
+      WriteChar(console, static_cast<unsigned char>(c));
+    }
+  }
+}
+
+void StartUp(Run& run) {
+  Platform& platform = run.platform;
+  const SystemVersion version = platform.Version();
+  if (version.major < 2)
+    throw SilentEnd{};
+  // The routine's quantities are a value-initialised record made when the routine starts: all zero.
+  const bool arithmetic = platform.SetUpFloatingPoint();
+  if (const auto no87 = platform.Environment("NO87")) {
+    const std::size_t first = no87->find_first_not_of(' ');
+    if (first != std::string::npos) {
+      WriteDirect(run, std::string_view(*no87).substr(first));
+      WriteDirect(run, "\r\n");
+    }
+  }
+  if (!arithmetic)
+    RunTimeError(messages::kFloatingPointNotLoaded);
+  if (version.major == 2 && version.minor < 10)
+    RunTimeError(messages::kRequiresVersion);
+  // Failures of a device behind a redirected stream are raised by the platform's stream operations.
+  OpenConsole(run.console);
+  run.state.consoleOpen = true;
+  platform.TakeOverConsole(run.console.state.windowBottom);
+  run.state.consoleTaken = true;
+  switch (platform.ReserveMemory()) {
+    case MemoryReport::Granted: break;
+    case MemoryReport::NoRoomForDataArea: RunTimeError(messages::kNoRoomForDataArea);
+    case MemoryReport::ArenaDamaged: RunTimeError(messages::kMemoryArenaError);
+    case MemoryReport::Refused: RunTimeError(messages::kFarHeapCorrupt);
+  }
+  run.state.savedBreakChecking = platform.BreakChecking();
+  run.state.breakCheckingSaved = true;
+  platform.SetBreakChecking(false);
+  platform.SetUpFloatingPoint();  // the routine starts from the start settings
+}
+
+void EndProgram(Run& run) {
+  run.state.failureId = 0;
+  throw ProgramEnd{};
+}
+
+void BreakProgram(Run& run) {
+  run.platform.DiscardTypeAhead();
+  run.state.failureId = messages::kBreak;
+  WriteDirect(run, MessageText(messages::kBreak));
+  throw ProgramEnd{};
+}
+
+int RunProgram(Platform& platform, Routine routine) {
+  Run run{platform};
+  try {
+    StartUp(run);
+    routine(run);
+    EndProgram(run);
+  } catch (const ProgramEnd&) {
+    return ClosingSequence(run, 0);
+  } catch (const SilentEnd&) {
+    return 0;
+  } catch (const RunTimeFailure& failure) {
+    return ClosingSequence(run, ReportFailure(run, failure.id));
+  } catch (const std::bad_alloc&) {
+    return ClosingSequence(run, ReportFailure(run, NormalMessageId(errors::kOutOfMemory)));
+  }
+}
+
+}  // namespace velmoras

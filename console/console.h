@@ -1,0 +1,61 @@
+// The console's one record for the run (ConsoleState) and the output operations that write texts,
+// numbers and line ends onto the text screen or, when standard output is redirected, as bytes.
+#pragma once
+
+#include <string_view>
+
+#include "numeric/real.h"
+#include "platform/platform.h"
+
+namespace velmoras {
+
+// Filled once by OpenConsole. Invariants: windowTop <= cursorLine <= windowBottom;
+// 1 <= cursorColumn <= lineWidth + 1.
+struct ConsoleState {
+  bool toStandardOutput = false;    // standard output is not the console: bytes go to the stream
+  bool fromStandardInput = false;   // standard input is not the console: keys are its bytes
+  int lineWidth = 80;               // characters per line, from the screen found at start
+  int screenLines = 25;             // lines of that screen
+  int windowTop = 1;                // first line of the output window
+  int windowBottom = 24;            // last line of the window: the screen's last line is never used
+  int cursorLine = 1;               // screen line of the next character
+  int cursorColumn = 1;             // its column; lineWidth + 1 while a wrap is pending
+  int outputColumn = 1;             // standard output only: 1 + characters since the last line end
+  TextColour textColour{};          // light grey on black, for every character and scrolled-in line
+  bool scrollPending = false;       // the window owes one scroll before the first character shown
+};
+
+// The console as the operations use it: the record and the machine it drives.
+struct Console {
+  Platform& platform;
+  ConsoleState state{};
+};
+
+// Fills the state from the machine: the two redirection flags, the screen's geometry and cursor.
+// Writes nothing and does not clear the screen.
+void OpenConsole(Console& console);
+
+// A text with the line left open.
+void PrintText(Console& console, std::string_view text);
+// A text, then a line end.
+void PrintTextLine(Console& console, std::string_view text);
+// A number in the program's format, one blank, then a line end.
+void PrintReal(Console& console, Real value);
+
+// Ends the current line first when an item of length characters does not fit in the rest of it.
+void FitOnLine(Console& console, int length);
+// Each character in order, with no fit test and no line end.
+void WriteText(Console& console, std::string_view text);
+void WriteChar(Console& console, unsigned char character);
+void EndLine(Console& console);
+// The line end on the screen alone, also while standard output is redirected: column 1 of the next
+// line of the window, which scrolls at its bottom.
+void EndScreenLine(Console& console);
+
+// The current output column counted from 0, as FitOnLine measures it.
+int OutputColumnFromZero(const ConsoleState& state);
+
+// Before the first character of the run goes onto the screen: the owed scroll, once.
+void ShowFirstOutput(Console& console);
+
+}  // namespace velmoras

@@ -1,0 +1,85 @@
+// The line being typed, drawn cell by cell on the screen.
+#include "console/entry_display.h"
+
+#include <algorithm>
+
+namespace velmoras {
+namespace {
+
+struct Cell {
+  int line;
+  int column;
+};
+
+// Screen position of text position i.
+Cell PositionOf(const Console& console, const EntryScreen& screen, std::size_t i) {
+  const int width = console.state.lineWidth;
+  const long linear = static_cast<long>(screen.originColumn - 1) + static_cast<long>(i);
+  return {screen.originLine + static_cast<int>(linear / width), static_cast<int>(linear % width) + 1};
+}
+
+// Scrolls the window until line is inside it; the text moves up with it.
+void ScrollIntoWindow(Console& console, EntryScreen& screen, int line) {
+  ConsoleState& state = console.state;
+  for (; line > state.windowBottom; --line) {
+    console.platform.ScrollUp(state.windowTop, state.windowBottom, state.textColour);
+    --screen.originLine;
+  }
+}
+
+}  // namespace
+
+EntryScreen BeginEntryScreen(Console& console, bool visible) {
+  EntryScreen screen;
+  screen.visible = visible;
+  screen.originLine = console.state.cursorLine;
+  screen.originColumn = console.state.cursorColumn;
+  return screen;
+}
+
+void ShowEntryText(Console& console, EntryScreen& screen, const EntryLine& line, std::size_t from) {
+  if (!screen.visible)
+    return;
+  const std::size_t end = std::max(line.text.size(), screen.shownLength);
+  if (from < end)
+    ShowFirstOutput(console);
+  for (std::size_t i = from; i < end; ++i) {
+    Cell at = PositionOf(console, screen, i);
+    if (at.line > console.state.windowBottom) {
+      ScrollIntoWindow(console, screen, at.line);
+      at = PositionOf(console, screen, i);
+    }
+    if (at.line < console.state.windowTop)
+      continue;  // scrolled away above the window
+    const unsigned char c = i < line.text.size() ? static_cast<unsigned char>(line.text[i]) : ' ';
+    console.platform.PutCell({at.line, at.column}, c, console.state.textColour);
+  }
+  screen.shownLength = line.text.size();
+}
+
+void ShowEntryCursor(Console& console, EntryScreen& screen, const EntryLine& line) {
+  if (!screen.visible)
+    return;
+  Cell at = PositionOf(console, screen, line.cursor);
+  if (at.line > console.state.windowBottom) {
+    ShowFirstOutput(console);
+    ScrollIntoWindow(console, screen, at.line);
+    at = PositionOf(console, screen, line.cursor);
+  }
+  at.line = std::max(at.line, console.state.windowTop);
+  console.platform.PlaceCursor({at.line, at.column});
+  console.platform.ShowCursor(line.insertMode ? CursorShape::HalfBlock : CursorShape::Underline);
+}
+
+void EndEntryScreen(Console& console, EntryScreen& screen, const EntryLine& line) {
+  if (!screen.visible)
+    return;
+  console.platform.HideCursor();
+  if (line.text.empty())
+    return;
+  const Cell last = PositionOf(console, screen, line.text.size() - 1);
+  console.state.cursorLine = std::clamp(last.line, console.state.windowTop, console.state.windowBottom);
+  console.state.cursorColumn = last.column + 1;
+}
+
+}  // namespace velmoras

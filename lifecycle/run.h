@@ -1,0 +1,57 @@
+// The run around the program's routine: start-up, the one place where every failure is reported and
+// the run ended, the normal end, the break, and the closing sequence that gives the console back.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "lifecycle/messages.h"
+#include "platform/platform.h"
+
+namespace velmoras {
+
+// A failure's location is written as "BASE:OFFSET": a fixed base, and the number of the routine's
+// statement that failed (a failure inside an operation counts at the statement that called it).
+inline constexpr unsigned kLocationBase = 0x1000;
+
+// The run's record. Invariant: failureId is 0 until an ending other than the normal one sets it.
+struct RunState {
+  MessageId failureId = 0;          // the ending's message id; 0 for the normal end
+  int statement = 0;                // the routine's statement being executed: a failure's location
+  bool consoleOpen = false;         // OpenConsole has run: direct output follows the console's position
+  bool consoleTaken = false;        // the terminal was taken over and must be given back
+  bool breakCheckingSaved = false;  // the system's break checking was recorded and switched off
+  bool savedBreakChecking = false;  // what it was
+};
+
+struct Run {
+  Platform& platform;
+  Console console{platform};
+  RunState state{};
+};
+
+// The program's routine, run between StartUp and EndProgram.
+using Routine = void (*)(Run& run);
+
+// The whole run: StartUp, routine, EndProgram; every failure unwinds to here, is reported, and the
+// closing sequence runs. Returns the exit status: 0 for every ending but a low-level fault (255).
+int RunProgram(Platform& platform, Routine routine);
+
+// Start-up in its order: version, arithmetic and NO87, version 2.10, console take-over, memory, break
+// checking. A failure ends the run through RunTimeError; a system below version 2 ends it silently.
+void StartUp(Run& run);
+
+// The normal end after the last result: nothing more is written.
+[[noreturn]] void EndProgram(Run& run);
+
+// Ctrl-C or Ctrl-Break at the line input: type-ahead discarded, "*Break*" written at the cursor.
+[[noreturn]] void BreakProgram(Run& run);
+
+// Writes bytes as failure reports are written: straight to standard output (character by character on
+// the screen, CR and LF acting as on a teletype), outside the fit rule of ordinary output.
+void WriteDirect(Run& run, std::string_view bytes);
+
+// How long the pause waits before it discards the keys typed so far and waits for one more.
+inline constexpr int kPauseSettleMilliseconds = 250;
+
+}  // namespace velmoras

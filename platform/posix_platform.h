@@ -1,0 +1,54 @@
+// The real machine: a Linux process, its standard streams (buffered, failures ignored on output) and
+// its controlling terminal as the console.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/terminal.h"
+
+namespace velmoras {
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform();
+  ~PosixPlatform() override;
+
+  SystemVersion Version() override;
+  std::optional<std::string> Environment(std::string_view name) override;
+  bool SetUpFloatingPoint() override;
+  MemoryReport ReserveMemory() override;
+  void* AllocateBlock(std::size_t bytes) override;
+  bool BreakChecking() override;
+  void SetBreakChecking(bool on) override;
+
+  bool StandardInputIsConsole() override;
+  bool StandardOutputIsConsole() override;
+  void WriteStandardOutput(std::string_view bytes) override;
+  void FlushStandardOutput() override;
+  std::optional<std::uint8_t> ReadStandardInput() override;
+
+  ScreenSize ScreenGeometry() override;
+  ScreenPosition ScreenCursor() override;
+  void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) override;
+  void ScrollUp(int top, int bottom, TextColour colour) override;
+  void PlaceCursor(ScreenPosition at) override;
+  void ShowCursor(CursorShape shape) override;
+  void HideCursor() override;
+  void TakeOverConsole(int windowBottom) override;
+  void GiveBackConsole(ScreenPosition at) override;
+
+  Key ReadKey() override;
+  bool KeyWaiting() override;
+  void DiscardTypeAhead() override;
+  void Sleep(int milliseconds) override;
+
+ private:
+  Terminal terminal_;
+  std::string output_;          // standard output not yet written
+  std::string input_;           // standard input read ahead
+  std::size_t inputNext_ = 0;   // next unread byte of input_
+  bool inputEnded_ = false;
+};
+
+}  // namespace velmoras
