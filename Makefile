@@ -1,0 +1,34 @@
+# Two commands do everything:
+#   make run    builds the program (nothing but a C++ compiler and CMake needed) and runs it
+#   make test   installs what the tests need when missing, builds everything and runs the tests
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run program test long sanitize clean
+
+program:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target velmoras -j $(JOBS)
+
+run: program
+	./$(BUILD)/velmoras
+
+test:
+	tools/install-test-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVELMORAS_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --label-exclude long --output-on-failure -j $(JOBS)
+
+# The exhaustive checks (minutes to hours of CPU, threaded).
+long: test
+	ctest --test-dir $(BUILD) --label-regex long --output-on-failure
+
+# The whole default suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	tools/install-test-deps.sh
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) build-sanitize
