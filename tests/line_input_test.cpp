@@ -1,0 +1,144 @@
+// The key table acting on the line being typed, and the gathering of typed-ahead characters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/line_input.h"
+
+namespace velmoras {
+namespace {
+
+// A line written with "|" where the cursor stands; "^" in front for insert mode.
+EntryLine Line(std::string_view written) {
+  EntryLine line;
+  if (!written.empty() && written.front() == '^') {
+    line.insertMode = true;
+    written.remove_prefix(1);
+  }
+  const std::size_t bar = written.find('|');
+  line.text = std::string(written.substr(0, bar)) + std::string(written.substr(bar + 1));
+  line.cursor = bar;
+  return line;
+}
+
+std::string Written(const EntryLine& line) {
+  return (line.insertMode ? "^" : "") + line.text.substr(0, line.cursor) + "|" +
+         line.text.substr(line.cursor);
+}
+
+Key C(char c) { return Key::Char(static_cast<std::uint8_t>(c)); }
+const Key kIns{KeyId::Insert}, kDel{KeyId::Delete}, kLeft{KeyId::Left}, kRight{KeyId::Right},
+    kCtrlLeft{KeyId::CtrlLeft}, kCtrlRight{KeyId::CtrlRight}, kHome{KeyId::Home}, kEnd{KeyId::End},
+    kCtrlEnd{KeyId::CtrlEnd}, kUp{KeyId::Up}, kF1{KeyId::Function}, kAltX{KeyId::Refused};
+
+struct KeyCase {
+  const char* before;
+  std::vector<Key> keys;
+  const char* after;
+  EditResult last;  // what the last key did
+};
+
+TEST(KeyTable, EditsTheLine) {
+  const KeyCase cases[] = {
+      // Characters: overwrite replaces, insert inserts; control codes of the entered group too.
+      {"ab|cd", {C('X')}, "abX|d", EditResult::Changed},
+      {"ab|", {C('X')}, "abX|", EditResult::Changed},
+      {"^ab|cd", {C('X')}, "^abX|cd", EditResult::Changed},
+      {"|", {C('\x01'), C('\x1a')}, "\x01\x1a|", EditResult::Changed},
+      {"ab|cd", {kIns}, "^ab|cd", EditResult::Moved},
+      {"^ab|cd", {C('\x12')}, "ab|cd", EditResult::Moved},                  // Ctrl-R
+      // Deleting.
+      {"ab|cd", {C('\b')}, "a|cd", EditResult::Changed},
+      {"|abc", {C('\b')}, "|bc", EditResult::Changed},                      // at the start: under it
+      {"|", {C('\b')}, "|", EditResult::Nothing},
+      {"^ab|cd", {C('\b')}, "^a|cd", EditResult::Changed},                  // keeps insert mode
+      {"ab|cd", {kDel}, "ab|d", EditResult::Changed},
+      {"abcd|", {kDel}, "abcd|", EditResult::Nothing},
+      {"ab|cd", {kCtrlEnd}, "ab|", EditResult::Changed},
+      {"^ab|cd", {C('\x05')}, "ab|", EditResult::Changed},                  // Ctrl-E, insert off
+      {"^ab|cd", {C('\x1b')}, "|", EditResult::Changed},                    // Esc
+      {"ab|cd", {C('\x15')}, "|", EditResult::Changed},                     // Ctrl-U
+      // Moving; every move switches insert mode off.
+      {"^ab|cd", {kLeft}, "a|bcd", EditResult::Moved},
+      {"|ab", {kLeft}, "|ab", EditResult::Moved},
+      {"a|b", {C('\x1c')}, "ab|", EditResult::Moved},                       // Ctrl-\ is Right
+      {"ab|", {kRight}, "ab |", EditResult::Changed},                       // at the end: a space
+      {"^ab|", {kRight}, "ab |", EditResult::Changed},
+      {"12 abc|", {kCtrlLeft}, "12 |abc", EditResult::Moved},
+      {"12 ab|c", {kCtrlLeft}, "12 |abc", EditResult::Moved},
+      {"12 |abc", {C('\x02')}, "|12 abc", EditResult::Moved},
+      {"-- |x", {kCtrlLeft}, "|-- x", EditResult::Moved},                   // no word before: start
+      {"|12 abc", {kCtrlRight}, "12 |abc", EditResult::Moved},
+      {"12 |abc", {C('\x06')}, "12 abc|", EditResult::Moved},               // no word after: end
+      {"1|2.5e3", {kCtrlRight}, "12.|5e3", EditResult::Moved},
+      {"^ab|cd", {kHome}, "|abcd", EditResult::Moved},
+      {"ab|cd", {C('\x0e')}, "abcd|", EditResult::Moved},                   // Ctrl-N is End
+      {"ab|cd", {C('\x0b')}, "|abcd", EditResult::Moved},                   // Ctrl-K is Home
+      // Tab enters 1 to 8 spaces up to a multiple of 8, by the character rules.
+      {"|", {C('\t')}, "        |", EditResult::Changed},
+      {"abc|", {C('\t')}, "abc     |", EditResult::Changed},
+      {"abcdefgh|", {C('\t')}, "abcdefgh        |", EditResult::Changed},
+      {"ab|cdefghij", {C('\t')}, "ab      |ij", EditResult::Changed},
+      {"^ab|cd", {C('\t')}, "^ab      |cd", EditResult::Changed},
+      // Keys without effect, and keys refused with the bell.
+      {"^ab|", {C('\n')}, "ab|", EditResult::Nothing},                      // Ctrl-J: insert off
+      {"^ab|", {C('\x14')}, "^ab|", EditResult::Nothing},                   // Ctrl-T
+      {"^ab|", {kF1}, "^ab|", EditResult::Nothing},
+      {"ab|", {kUp}, "ab|", EditResult::Bell},
+      {"ab|", {kAltX}, "ab|", EditResult::Bell},
+      {"ab|", {C('\x07')}, "ab|", EditResult::Bell},
+      {"ab|", {C('\x0c')}, "ab|", EditResult::Bell},
+      {"ab|", {C('\x1f')}, "ab|", EditResult::Bell},
+      {"ab|", {C('\0')}, "ab|", EditResult::Bell},                          // Ctrl-2
+      // The line's end and the break.
+      {"^a|b", {C('\r')}, "a|b", EditResult::Enter},
+      {"^a|b", {C('\x03')}, "a|b", EditResult::Break},
+      {"^a|b", {Key{KeyId::Break}}, "a|b", EditResult::Break},
+  };
+  for (const KeyCase& c : cases) {
+    EntryLine line = Line(c.before);
+    Edit edit;
+    for (const Key key : c.keys)
+      edit = ApplyKey(line, key);
+    EXPECT_EQ(Written(line), c.after) << "from " << c.before;
+    EXPECT_EQ(edit.result, c.last) << "from " << c.before;
+  }
+}
+
+TEST(KeyTable, RefusesWhatWouldPassTheLongestLine) {
+  const std::string full(255, '7');
+  const std::string nearly(250, '7');
+  const struct {
+    std::string before;
+    std::vector<Key> keys;
+    std::size_t length;
+    EditResult last;
+  } cases[] = {
+      {full + "|", {C('8')}, 255, EditResult::Bell},
+      {full.substr(0, 254) + "|", {C('8')}, 255, EditResult::Changed},  // the 255th fits
+      {full.substr(0, 100) + "|" + full.substr(100), {C('8')}, 255, EditResult::Changed},  // overwrite
+      {"^" + full.substr(0, 100) + "|" + full.substr(100), {C('8')}, 255, EditResult::Bell},
+      {full + "|", {kRight}, 255, EditResult::Bell},
+      {nearly + "|", {C('\t')}, 250, EditResult::Bell},                 // 6 spaces would make 256
+  };
+  for (const auto& c : cases) {
+    EntryLine line = Line(c.before);
+    Edit edit;
+    for (const Key key : c.keys)
+      edit = ApplyKey(line, key);
+    EXPECT_EQ(line.text.size(), c.length);
+    EXPECT_EQ(edit.result, c.last);
+  }
+}
+
+TEST(KeyTable, RefusesAGroupThatWouldPassTheLimitAsAWhole) {
+  EntryLine line = Line(std::string(240, '1') + "|");
+  EXPECT_EQ(EnterCharacters(line, std::string(16, '2')).result, EditResult::Bell);
+  EXPECT_EQ(line.text, std::string(240, '1'));
+  EXPECT_EQ(EnterCharacters(line, std::string(15, '2')).result, EditResult::Changed);
+  EXPECT_EQ(line.text.size(), 255u);
+}
+
+}  // namespace
+}  // namespace velmoras
