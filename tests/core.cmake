@@ -1,3 +1,8 @@
 # Start-up, endings, console output and the line input, on a scripted machine.
 velmoras_test(lifecycle_test lifecycle_test.cpp)
 velmoras_test(line_input_test line_input_test.cpp)
+
+# The real program, run with files as its standard streams.
+velmoras_test(transcript_test transcript_test.cpp)
+target_compile_definitions(transcript_test PRIVATE VELMORAS_BINARY="$<TARGET_FILE:velmoras>")
+add_dependencies(transcript_test velmoras)

@@ -1,0 +1,71 @@
+// Runs the real program with files as its standard input and output, for byte-exact transcripts.
+#pragma once
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace velmoras::testing {
+
+struct Transcript {
+  std::string output;  // every byte the program wrote to standard output
+  int status = -1;     // its exit status; -1 when it did not exit normally
+};
+
+// Runs the program with `input` as its standard input (a file) and a file as its standard output;
+// environment entries may be added as "NAME=value".
+inline Transcript RunProgramOnFiles(const std::string& input, const char* extraEnvironment = nullptr) {
+  char inPath[] = "/tmp/velmoras-in-XXXXXX";
+  char outPath[] = "/tmp/velmoras-out-XXXXXX";
+  const int in = mkstemp(inPath);
+  const int out = mkstemp(outPath);
+  if (in < 0 || out < 0 || write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    return {};
+  lseek(in, 0, SEEK_SET);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  char program[] = VELMORAS_BINARY;
+  char* argv[] = {program, nullptr};
+  std::string extra = extraEnvironment ? extraEnvironment : "";
+  char* envp[] = {extra.empty() ? nullptr : extra.data(), nullptr};
+  pid_t pid = -1;
+  Transcript result;
+  if (posix_spawn(&pid, program, &actions, nullptr, argv, envp) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(in);
+  close(out);
+  std::ifstream file(outPath, std::ios::binary);
+  result.output.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  unlink(inPath);
+  unlink(outPath);
+  return result;
+}
+
+// Bytes with CR and LF made visible, for failure messages.
+inline std::string Visible(const std::string& bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    if (c == '\r') shown += "<CR>";
+    else if (c == '\n') shown += "<LF>\n";
+    else if (static_cast<unsigned char>(c) < 32) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", static_cast<unsigned char>(c));
+      shown += hex;
+    } else shown += c;
+  }
+  return shown;
+}
+
+}  // namespace velmoras::testing
