@@ -1,0 +1,605 @@
+// Power: its edge table, the settings it leaves behind, and bit-for-bit agreement with a model that
+// carries every step out in MPFR at whatever precision proves the rounding right.
+#include "numeric/power.h"
+
+#include <gtest/gtest.h>
+#define MPFR_WANT_FLOAT128
+#include <mpfr.h>
+#include <quadmath.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cfenv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lifecycle/run_time_error.h"
+#include "numeric/x87.h"
+
+namespace velmoras {
+namespace {
+
+class ProgramSettings : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(SetUpExtendedArithmetic()); }
+};
+const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
+
+// ---- Outcomes, shown in hex ----------------------------------------------------------------------
+
+// An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4.
+std::string Hex(long double v) {
+  unsigned char bytes[sizeof v] = {};
+  std::memcpy(bytes, &v, 10);
+  std::uint64_t significand = 0;
+  std::memcpy(&significand, bytes, 8);
+  std::uint16_t top = 0;
+  std::memcpy(&top, bytes + 8, 2);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, top, significand);
+  return text;
+}
+
+std::string HexFloat(float f) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, 4);
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", bits);
+  return text;
+}
+
+// What a call ends with: a value, or a fault's message id.
+struct Outcome {
+  std::optional<MessageId> fault;
+  long double value = 0;
+};
+
+std::string Show(const Outcome& o) {
+  if (o.fault) {
+    char text[24];
+    std::snprintf(text, sizeof text, "fault %04X", *o.fault);
+    return text;
+  }
+  return Hex(o.value);
+}
+
+bool Same(const Outcome& a, const Outcome& b) { return Show(a) == Show(b); }
+
+template <class Function>
+Outcome Call(Function function, long double base, long double exponent) {
+  Outcome o;
+  o.fault = Intercept([&] { o.value = function(Extended{base}, Extended{exponent}).value; });
+  if (o.fault)
+    o.value = 0;
+  return o;
+}
+
+Outcome Value(long double v) { return {std::nullopt, v}; }
+Outcome Fault(MessageId id) { return {NormalMessageId(id), 0}; }
+
+long double FromBits(std::uint16_t top, std::uint64_t significand) {
+  long double v = 0;
+  unsigned char bytes[sizeof v] = {};
+  std::memcpy(bytes, &significand, 8);
+  std::memcpy(bytes + 8, &top, 2);
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+// ---- The model -------------------------------------------------------------------------------------
+
+// An MPFR number that frees itself.
+class Mp {
+ public:
+  explicit Mp(mpfr_prec_t precision) { mpfr_init2(v_, precision); }
+  Mp(const Mp&) = delete;
+  Mp& operator=(const Mp&) = delete;
+  ~Mp() { mpfr_clear(v_); }
+  operator mpfr_ptr() { return v_; }
+
+ private:
+  mpfr_t v_;
+};
+
+// How near the exact value of a step came to a 64-bit rounding boundary, relative to its magnitude;
+// +infinity when the value is exact or has no consequence.
+struct Closeness {
+  double y = INFINITY;
+  double t = INFINITY;
+};
+
+// The relative distance from approx (the exact value to far more than 64 bits) to the nearest point
+// halfway between two 64-bit neighbours.
+double GapToMidpoint(mpfr_ptr approx, mpfr_ptr rounded64) {
+  if (mpfr_zero_p(approx) || mpfr_equal_p(approx, rounded64))
+    return INFINITY;
+  Mp neighbour(64), midpoint(70), gap(64);
+  mpfr_set(neighbour, rounded64, MPFR_RNDN);
+  if (mpfr_greater_p(approx, rounded64))
+    mpfr_nextabove(neighbour);
+  else
+    mpfr_nextbelow(neighbour);
+  mpfr_add(midpoint, rounded64, neighbour, MPFR_RNDN);  // exact at 70 bits
+  mpfr_div_2ui(midpoint, midpoint, 1, MPFR_RNDN);
+  mpfr_sub(gap, approx, midpoint, MPFR_RNDN);
+  mpfr_div(gap, gap, approx, MPFR_RNDN);
+  return std::fabs(mpfr_get_d(gap, MPFR_RNDN));
+}
+
+// Rounds a quantity to 64 bits by Ziv's method: compute(approx, p) sets approx to the quantity with
+// an error below 2^(EXP(approx) - p + 3) and returns true when it is exact; p doubles until the
+// rounding is certain. gap (when not null) gets the relative distance to the nearest midpoint.
+template <class Compute>
+void RoundTo64(mpfr_ptr out, Compute compute, double* gap) {
+  for (mpfr_prec_t p = 160; p <= 1 << 14; p *= 2) {
+    Mp approx(p + 64);
+    const bool exact = compute(static_cast<mpfr_ptr>(approx), p);
+    if (exact || mpfr_zero_p(approx) ||
+        mpfr_can_round(approx, p - 3, MPFR_RNDN, MPFR_RNDZ, 64 + 1)) {
+      mpfr_set(out, approx, MPFR_RNDN);
+      if (gap)
+        *gap = exact ? INFINITY : GapToMidpoint(approx, out);
+      return;
+    }
+  }
+  ADD_FAILURE() << "the model could not round a step";
+}
+
+bool Beyond(mpfr_ptr v, long exponentOfTwo) {  // |v| >= 2^exponentOfTwo
+  return !mpfr_zero_p(v) && mpfr_get_exp(v) > exponentOfTwo;
+}
+
+int Sign(mpfr_ptr v) { return mpfr_sgn(v); }
+
+// Steps 5 to 7 of the model, from y (64 bits) on.
+std::optional<Outcome> ModelAfterY(mpfr_ptr y, bool negate, Closeness* closeness) {
+  Mp limit(64);
+  mpfr_set_d(limit, 32767.5, MPFR_RNDN);
+  if (mpfr_cmpabs(y, limit) >= 0)
+    return Sign(y) < 0 ? Value(0) : Fault(errors::kOverflow);
+  if (Beyond(y, 14))
+    return std::nullopt;
+
+  Mp n(64), f(64), magnitudeF(64);
+  mpfr_rint(n, y, MPFR_RNDN);  // ties to even
+  if (mpfr_sub(f, y, n, MPFR_RNDN) != 0)
+    ADD_FAILURE() << "y - n inexact";
+  mpfr_abs(magnitudeF, f, MPFR_RNDN);
+
+  Mp t(64);
+  RoundTo64(
+      t,
+      [&](mpfr_ptr approx, mpfr_prec_t p) {
+        if (mpfr_zero_p(magnitudeF)) {
+          mpfr_set_ui(approx, 0, MPFR_RNDN);
+          return true;
+        }
+        // g = |f| ln 2 within 2^(1-p) relative; expm1 keeps that below 2^(2-p) for g <= 0.35.
+        Mp ln2(p), g(p);
+        mpfr_const_log2(ln2, MPFR_RNDN);
+        mpfr_mul(g, ln2, magnitudeF, MPFR_RNDN);
+        mpfr_expm1(approx, g, MPFR_RNDN);
+        return false;
+      },
+      closeness ? &closeness->t : nullptr);
+  if (closeness && !Beyond(t, -100))
+    closeness->t = INFINITY;  // 1 + t is 1 whatever t's last bits are
+
+  Mp r(64);
+  mpfr_add_ui(r, t, 1, MPFR_RNDN);
+  if (Sign(f) < 0)
+    mpfr_ui_div(r, 1, r, MPFR_RNDN);
+  // The scaling by 2^n, rounded once into the Extended range (subnormals down to 2^-16445).
+  const mpfr_exp_t savedMin = mpfr_get_emin(), savedMax = mpfr_get_emax();
+  mpfr_set_emin(-16444);
+  mpfr_set_emax(16384);
+  int inexact = mpfr_mul_2si(r, r, mpfr_get_si(n, MPFR_RNDN), MPFR_RNDN);
+  inexact = mpfr_check_range(r, inexact, MPFR_RNDN);
+  mpfr_subnormalize(r, inexact, MPFR_RNDN);
+  const bool overflow = mpfr_inf_p(r);
+  const long double value = mpfr_get_ld(r, MPFR_RNDN);  // exact: r is an Extended now
+  mpfr_set_emin(savedMin);
+  mpfr_set_emax(savedMax);
+  if (overflow)
+    return Fault(errors::kOverflow);
+  return Value(negate ? -value : value);
+}
+
+// b^e carried out exactly as the program defines it, every rounding done by MPFR. Returns nullopt
+// where the result is left open (|y| from 16384 to 32767.5).
+std::optional<Outcome> ModelPower(long double base, long double exponent, Closeness* closeness = nullptr) {
+  Mp b(64), e(64);
+  mpfr_set_ld(b, base, MPFR_RNDN);  // exact
+  mpfr_set_ld(e, exponent, MPFR_RNDN);
+  const bool bZero = !Beyond(b, -16382);  // subnormals count as zero
+  const bool eZero = !Beyond(e, -16382);
+  if (eZero)
+    return Value(1);
+  if (bZero)
+    return Sign(e) > 0 ? Value(0) : Fault(errors::kIllegalFunctionCall);
+  bool negate = false;
+  if (Sign(b) < 0) {
+    if (!mpfr_integer_p(e) || !Beyond(e, 0) || Beyond(e, 64))
+      return Fault(errors::kIllegalFunctionCall);
+    mpz_t whole;
+    mpz_init(whole);
+    mpfr_get_z(whole, e, MPFR_RNDN);
+    negate = mpz_odd_p(whole);
+    mpz_clear(whole);
+    mpfr_abs(b, b, MPFR_RNDN);
+  }
+
+  Mp y(64);
+  RoundTo64(
+      y,
+      [&](mpfr_ptr approx, mpfr_prec_t p) {
+        Mp log2(p);
+        const bool exact = mpfr_log2(log2, b, MPFR_RNDN) == 0;
+        mpfr_mul(approx, log2, e, MPFR_RNDN);  // exact: p + 64 bits
+        return exact;
+      },
+      closeness ? &closeness->y : nullptr);
+  return ModelAfterY(y, negate, closeness);
+}
+// ---- Random operands -----------------------------------------------------------------------------
+
+// A binary32 of any pattern except the infinities and NaNs: every Real the program can hold.
+float RandomReal(std::mt19937_64& random) {
+  for (;;) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    if ((bits & 0x7F800000u) != 0x7F800000u) {
+      float f;
+      std::memcpy(&f, &bits, 4);
+      return f;
+    }
+  }
+}
+
+// A normal Extended with a random 64-bit significand and a binary exponent in [low, high].
+long double RandomExtended(std::mt19937_64& random, int low, int high) {
+  const std::uint64_t significand = random() | 0x8000000000000000u;
+  const int exponent = std::uniform_int_distribution<int>(low, high)(random);
+  const std::uint16_t sign = (random() & 1) ? 0x8000 : 0;
+  return FromBits(static_cast<std::uint16_t>(sign | (exponent + 16383)), significand);
+}
+
+// Runs check(first, last, failures) over [0, count) on all cores; returns the failures, at most 20.
+template <class Check>
+std::vector<std::string> Parallel(std::uint64_t count, Check check) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::string> failures;
+  std::mutex guard;
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < threads; ++w) {
+    workers.emplace_back([&, w] {
+      SetUpExtendedArithmetic();  // each thread has its own unit
+      std::vector<std::string> mine;
+      check(count * w / threads, count * (w + 1) / threads, mine, w);
+      std::lock_guard<std::mutex> lock(guard);
+      for (auto& m : mine)
+        if (failures.size() < 20)
+          failures.push_back(std::move(m));
+    });
+  }
+  for (auto& worker : workers)
+    worker.join();
+  return failures;
+}
+
+std::string Describe(long double base, long double exponent, const Outcome& got, const Outcome& want) {
+  return "Power(" + Hex(base) + ", " + Hex(exponent) + ") = " + Show(got) + ", model " + Show(want);
+}
+
+// Compares one call of function with the model; appends a description when they differ.
+template <class Function>
+void Compare(Function function, long double base, long double exponent, std::vector<std::string>& failures,
+             Closeness* closeness = nullptr) {
+  const std::optional<Outcome> want = ModelPower(base, exponent, closeness);
+  if (!want)
+    return;
+  const Outcome got = Call(function, base, exponent);
+  if (!Same(got, *want) && failures.size() < 20)
+    failures.push_back(Describe(base, exponent, got, *want));
+}
+
+void ExpectNoFailures(const std::vector<std::string>& failures) {
+  for (const auto& f : failures)
+    ADD_FAILURE() << f;
+}
+
+// ---- Edge table ----------------------------------------------------------------------------------
+
+struct EdgeCase {
+  long double base;
+  long double exponent;
+  Outcome want;
+};
+
+TEST(PowerTest, EdgeTable) {
+  const long double kSmallestNormal = std::numeric_limits<long double>::min();
+  const long double kSubnormal = kSmallestNormal / 4;
+  const EdgeCase cases[] = {
+      // negative bases with whole exponents: the sign follows the exponent's parity
+      {-2, 2, Value(4)},
+      {-2, 3, Value(-8)},
+      {-2, -1, Value(-0.5L)},
+      {-2, -2, Value(0.25L)},
+      {-2, 0x1p63L + 1, Fault(errors::kOverflow)},  // whole and odd, y far beyond 32767.5
+      {-0.5L, 0x1p63L + 1, Value(0)},               // y far below -32767.5: +0, not negated
+      {-2, 0x1p64L, Fault(errors::kIllegalFunctionCall)},  // 2^64 no longer counts as whole
+      {-2, 0.5L, Fault(errors::kIllegalFunctionCall)},
+      {-2, 1.5L, Fault(errors::kIllegalFunctionCall)},
+      {-2, -0.5L, Fault(errors::kIllegalFunctionCall)},
+      // exact powers of two and simple results
+      {0.5L, 3, Value(0.125L)},
+      {4, 0.5L, Value(2)},
+      {2, 16383, Value(0x1p16383L)},
+      {2, -16382, Value(0x1p-16382L)},  // the smallest normal Extended
+      // the zero table; a subnormal counts as zero, as base and as exponent
+      {0, 2, Value(0)},
+      {-0.0L, 3, Value(0)},  // +0 whatever the sign of the zero
+      {-kSubnormal, 3, Value(0)},
+      {5, 0, Value(1)},
+      {5, -0.0L, Value(1)},
+      {5, kSubnormal, Value(1)},
+      {-5, 0, Value(1)},
+      {0, 0, Value(1)},
+      {0, -1, Fault(errors::kIllegalFunctionCall)},
+      {kSubnormal, -1, Fault(errors::kIllegalFunctionCall)},
+      // |y| at the limit
+      {2, 32767.5L, Fault(errors::kOverflow)},
+      {0.5L, 32767.5L, Value(0)},
+      {2, -32767.5L, Value(0)},
+      {-2, -32769, Value(0)},  // odd, but step 5's +0 is final
+  };
+  for (const EdgeCase& c : cases) {
+    const Outcome got = Call(Power, c.base, c.exponent);
+    EXPECT_EQ(Show(got), Show(c.want)) << "Power(" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
+    const Outcome careful = Call(detail::PowerAlwaysCareful, c.base, c.exponent);
+    EXPECT_EQ(Show(careful), Show(c.want)) << "careful (" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
+  }
+}
+
+// Through the logarithm, 3^2 is 9 only to within the last bits; stored, it is exactly 9.
+TEST(PowerTest, ThreeSquaredStoresAsNine) {
+  const Real stored = Real(Power(3, 2));
+  EXPECT_EQ(HexFloat(stored.ToFloat()), HexFloat(9.0f));
+}
+
+// Whatever the caller's settings, the steps run under the program's, and afterwards the caller's
+// control word is back and no flag raised inside (inexact, underflow, overflow) is left set.
+TEST(PowerTest, PutsSettingsBackAndForgetsFlags) {
+  const long double threeSquared = Power(3, 2).value;
+  struct Operands {
+    long double base;
+    long double exponent;
+  };
+  const Operands calls[] = {{3, 2}, {0.5L, 32767.5L}, {2, 32767.5L}, {-2, 0.5L}, {1e-4000L, 3}, {7, -3}};
+  constexpr std::uint16_t kUpwardDouble = 0x0A7F;  // 53-bit precision, rounding up
+  for (const Operands& call : calls) {
+    WriteControlWord(kUpwardDouble);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const Outcome got = Call(Power, call.base, call.exponent);
+    EXPECT_EQ(ReadControlWord() & 0x0F3F, kUpwardDouble & 0x0F3F) << Hex(call.base);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << Hex(call.base);
+    WriteControlWord(kProgramControlWord);
+    if (call.base == 3) {
+      EXPECT_EQ(Hex(got.value), Hex(threeSquared));
+    }
+  }
+  ASSERT_TRUE(SetUpExtendedArithmetic());
+}
+
+// ---- Against the model -----------------------------------------------------------------------------
+
+// The program's own calls: a stored Real of any sign, squared and cubed.
+TEST(PowerTest, RealBasesSquaredAndCubedMatchModel) {
+  constexpr std::uint64_t kCount = 500'000;
+  const auto failures = Parallel(kCount, [](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
+    std::mt19937_64 random(0x5eed0000 + w);
+    for (std::uint64_t i = first; i < last; ++i) {
+      const long double base = RandomReal(random);
+      Compare(Power, base, 2, failures);
+      Compare(Power, base, 3, failures);
+    }
+  });
+  ExpectNoFailures(failures);
+}
+
+// Extended bases of every magnitude with exponents that keep |y| mostly below 16384, and negative
+// bases with whole exponents.
+TEST(PowerTest, ExtendedBasesAndExponentsMatchModel) {
+  constexpr std::uint64_t kCount = 300'000;
+  const auto failures = Parallel(kCount, [](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
+    std::mt19937_64 random(0xe7e0000 + w);
+    for (std::uint64_t i = first; i < last; ++i) {
+      long double base = RandomExtended(random, -16382, 16383);
+      if (i % 3 == 0)
+        base = RandomExtended(random, -4, 4);
+      long double exponent = RandomExtended(random, -70, 13);
+      if (i % 5 == 0)
+        exponent = std::ldexp(static_cast<long double>(random() >> 40), -static_cast<int>(random() % 20));
+      if (i % 7 == 0)
+        exponent = static_cast<long double>(static_cast<std::int64_t>(random() % 40000) - 20000);
+      if (i % 2 == 0)
+        base = std::fabs(base);
+      Compare(Power, base, exponent, failures);
+    }
+  });
+  ExpectNoFailures(failures);
+}
+
+// The careful way that Power keeps for values next to a midpoint, taken every time.
+TEST(PowerTest, CarefulWayMatchesModel) {
+  constexpr std::uint64_t kCount = 10'000;
+  const auto failures = Parallel(kCount, [](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
+    std::mt19937_64 random(0xca4e0000 + w);
+    for (std::uint64_t i = first; i < last; ++i) {
+      const long double real = RandomReal(random);
+      Compare(detail::PowerAlwaysCareful, real, 2 + (i & 1), failures);
+      const long double base = RandomExtended(random, -200, 200);
+      const long double exponent = RandomExtended(random, -70, 8);
+      Compare(detail::PowerAlwaysCareful, base, i % 2 ? exponent : std::trunc(exponent) + 1, failures);
+    }
+  });
+  ExpectNoFailures(failures);
+}
+
+// Power trusts libquadmath's log2q and expm1q, as it uses them, to 2^-104 of the exact value before
+// it rounds them. That trust is checked here with a sixteenfold reserve.
+TEST(PowerTest, LibquadmathStaysWithinPowersMargin) {
+  std::mt19937_64 random(0x11b0);
+  Mp ln2(113), exact(300), quick(113), error(64), b(64), e(64), g(64);
+  mpfr_const_log2(ln2, MPFR_RNDN);
+  const __float128 ln2Rounded = mpfr_get_float128(ln2, MPFR_RNDN);
+  mpfr_set_prec(ln2, 300);
+  mpfr_const_log2(ln2, MPFR_RNDN);
+  double worstLog = 0, worstExpm1 = 0;
+  auto relativeError = [&](__float128 value) {
+    mpfr_set_float128(quick, value, MPFR_RNDN);
+    mpfr_sub(error, quick, exact, MPFR_RNDN);
+    mpfr_div(error, error, exact, MPFR_RNDN);
+    return std::fabs(mpfr_get_d(error, MPFR_RNDN));
+  };
+  for (int i = 0; i < 200'000; ++i) {
+    const long double m = i % 2 ? std::fabs(RandomExtended(random, -16382, 16383))
+                                : std::fabs(static_cast<long double>(RandomReal(random)));
+    if (m < std::numeric_limits<long double>::min() || m == 1)
+      continue;
+    const long double exponent = i % 4 < 2 ? 3 : std::fabs(RandomExtended(random, -60, 0));
+    mpfr_set_ld(b, m, MPFR_RNDN);
+    mpfr_set_ld(e, exponent, MPFR_RNDN);
+    mpfr_log2(exact, b, MPFR_RNDN);
+    mpfr_mul(exact, exact, e, MPFR_RNDN);
+    if (!mpfr_zero_p(exact))
+      worstLog = std::max(worstLog, relativeError(static_cast<__float128>(exponent) * log2q(m)));
+
+    // |f| in (0, 1/2], with every magnitude down to 2^-100
+    const long double f = std::ldexp(static_cast<long double>(random() | 1), -65 - static_cast<int>(random() % 100));
+    mpfr_set_ld(g, f, MPFR_RNDN);
+    mpfr_mul(exact, ln2, g, MPFR_RNDN);
+    mpfr_expm1(exact, exact, MPFR_RNDN);
+    worstExpm1 = std::max(worstExpm1, relativeError(expm1q(static_cast<__float128>(f) * ln2Rounded)));
+  }
+  EXPECT_LT(worstLog, 0x1p-108) << "e * log2q(m), worst relative error " << worstLog;
+  EXPECT_LT(worstExpm1, 0x1p-108) << "expm1q(f * ln 2), worst relative error " << worstExpm1;
+  std::printf("worst relative errors: log2 2^%.2f, expm1 2^%.2f\n", std::log2(worstLog), std::log2(worstExpm1));
+}
+
+// ---- Every Real base ---------------------------------------------------------------------------
+
+// log2(1 + j / 2^23) * 2^192 for every 23-bit fraction j, rounded to a whole number: with it y for any
+// normal binary32 base is e * (k + that / 2^192) to within 2^-190, found by a few exact operations
+// instead of one logarithm per base.
+std::vector<std::array<std::uint64_t, 3>> FractionLogarithms() {
+  std::vector<std::array<std::uint64_t, 3>> table(1u << 23);
+  Parallel(table.size(), [&](std::uint64_t first, std::uint64_t last, auto&, unsigned) {
+    Mp m(64), log2(256);
+    mpz_t whole;
+    mpz_init(whole);
+    for (std::uint64_t j = first; j < last; ++j) {
+      mpfr_set_ui_2exp(m, static_cast<unsigned long>((1u << 23) + j), -23, MPFR_RNDN);
+      mpfr_log2(log2, m, MPFR_RNDN);
+      mpfr_mul_2ui(log2, log2, 192, MPFR_RNDN);
+      mpfr_get_z(whole, log2, MPFR_RNDN);
+      std::array<std::uint64_t, 3> limbs{};
+      mpz_export(limbs.data(), nullptr, -1, 8, 0, 0, whole);
+      table[j] = limbs;
+    }
+    mpz_clear(whole);
+  });
+  return table;
+}
+
+// y = exponent * log2 of the binary32 with these bits (positive, normal), rounded to 64 bits from the
+// table's value when that is certain; false sends the caller to the model's own logarithm.
+bool TableY(const std::array<std::uint64_t, 3>& limbs, std::uint32_t bits, int exponent, mpfr_ptr y, double* gap) {
+  if ((bits & 0x7FFFFF) == 0) {  // a power of two: y is a whole number
+    mpfr_set_si(y, exponent * (static_cast<int>(bits >> 23) - 127), MPFR_RNDN);
+    *gap = INFINITY;
+    return true;
+  }
+  mpz_t whole;
+  mpz_init(whole);
+  mpz_import(whole, 3, -1, 8, 0, 0, limbs.data());
+  Mp approx(264);
+  mpfr_set_z_2exp(approx, whole, -192, MPFR_RNDN);                        // exact
+  mpfr_add_si(approx, approx, static_cast<int>(bits >> 23) - 127, MPFR_RNDN);  // exact
+  mpfr_mul_ui(approx, approx, static_cast<unsigned long>(exponent), MPFR_RNDN);  // exact
+  mpz_clear(whole);
+  // The error is at most 3 * 2^-193 < 2^-191 = 2^(EXP - (EXP + 191)).
+  const bool certain = mpfr_can_round(approx, mpfr_get_exp(approx) + 191, MPFR_RNDN, MPFR_RNDZ, 64 + 1);
+  if (!certain)
+    return false;
+  mpfr_set(y, approx, MPFR_RNDN);
+  *gap = GapToMidpoint(approx, y);
+  return true;
+}
+
+// Every binary32 pattern (except infinities and NaNs), positive and negative, squared and cubed,
+// against the model; also reports how near any exact y or 2^|f| - 1 came to a 64-bit midpoint,
+// which says whether Power's careful way is ever taken for the program's calls.
+TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
+  const auto table = FractionLogarithms();
+  std::atomic<std::uint64_t> done{0};
+  std::vector<Closeness> nearest(std::max(1u, std::thread::hardware_concurrency()));
+  constexpr std::uint64_t kFirstNormal = 0x00800000, kPastLast = 0x7F800000;
+  const auto failures = Parallel(kPastLast - kFirstNormal, [&](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
+    Closeness& mine = nearest[w];
+    Mp y(64);
+    for (std::uint64_t i = first; i < last; ++i) {
+      const std::uint32_t bits = static_cast<std::uint32_t>(kFirstNormal + i);
+      float f;
+      std::memcpy(&f, &bits, 4);
+      for (const int exponent : {2, 3}) {
+        Closeness c;
+        std::optional<Outcome> want;
+        if (TableY(table[bits & 0x7FFFFF], bits, exponent, y, &c.y))
+          want = ModelAfterY(y, false, &c);
+        else
+          want = ModelPower(f, exponent, &c);
+        mine.y = std::min(mine.y, c.y);
+        mine.t = std::min(mine.t, c.t);
+        for (const long double base : {static_cast<long double>(f), -static_cast<long double>(f)}) {
+          Outcome expected = *want;
+          if (base < 0 && exponent == 3)
+            expected.value = -expected.value;
+          const Outcome got = Call(Power, base, exponent);
+          if (!Same(got, expected) && failures.size() < 20)
+            failures.push_back(Describe(base, exponent, got, expected));
+        }
+      }
+      if ((bits & 0x7FFFFF) == 0x7FFFFF) {
+        const std::uint64_t total = ++done;
+        if (total % 8 == 0) {
+          std::printf("  %" PRIu64 " of 254 binades done\n", total);
+          std::fflush(stdout);
+        }
+      }
+    }
+  });
+  ExpectNoFailures(failures);
+  Closeness all;
+  for (const Closeness& c : nearest) {
+    all.y = std::min(all.y, c.y);
+    all.t = std::min(all.t, c.t);
+  }
+  std::printf("nearest approach to a 64-bit midpoint, relative: y 2^%.2f, 2^|f| - 1 2^%.2f\n", std::log2(all.y),
+              std::log2(all.t));
+  // Power takes the careful way only within 2^-104 of a midpoint (with its own error, 2^-103).
+  EXPECT_GT(all.y, 0x1p-103) << "some y took the careful way";
+  EXPECT_GT(all.t, 0x1p-103) << "some 2^|f| - 1 took the careful way";
+}
+
+}  // namespace
+}  // namespace velmoras
