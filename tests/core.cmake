@@ -1,5 +1,7 @@
 # Start-up, endings, console output and the line input, on a scripted machine.
 velmoras_test(lifecycle_test lifecycle_test.cpp)
+velmoras_test(array_test array_test.cpp)
+velmoras_test(console_output_test console_output_test.cpp)
 velmoras_test(line_input_test line_input_test.cpp)
 
 # The real program, run with files as its standard streams.
