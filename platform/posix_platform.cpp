@@ -116,23 +116,44 @@ std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
 }
 
 ScreenSize PosixPlatform::ScreenGeometry() { return terminal_.Size(); }
-ScreenPosition PosixPlatform::ScreenCursor() { return terminal_.Cursor(); }
+ScreenPosition PosixPlatform::ScreenCursor() {
+  FlushStandardOutput();  // the answer must count what start-up has already written
+  return terminal_.Cursor();
+}
 void PosixPlatform::PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) {
+  BeforeDrawing();
   terminal_.PutCell(at, character, colour);
 }
 void PosixPlatform::ScrollUp(int top, int bottom, TextColour colour) {
+  BeforeDrawing();
   terminal_.ScrollUp(top, bottom, colour);
 }
-void PosixPlatform::PlaceCursor(ScreenPosition at) { terminal_.PlaceCursor(at); }
-void PosixPlatform::ShowCursor(CursorShape shape) { terminal_.ShowCursor(shape); }
-void PosixPlatform::HideCursor() { terminal_.HideCursor(); }
+void PosixPlatform::PlaceCursor(ScreenPosition at) {
+  BeforeDrawing();
+  terminal_.PlaceCursor(at);
+}
+void PosixPlatform::ShowCursor(CursorShape shape) {
+  BeforeDrawing();
+  terminal_.ShowCursor(shape);
+}
+void PosixPlatform::HideCursor() {
+  BeforeDrawing();
+  terminal_.HideCursor();
+}
 void PosixPlatform::TakeOverConsole(int windowBottom) {
-  if (terminal_.Present() && (StandardInputIsConsole() || StandardOutputIsConsole()))
+  if (terminal_.Present() && (StandardInputIsConsole() || StandardOutputIsConsole())) {
+    FlushStandardOutput();
     terminal_.TakeOver(windowBottom);
+  }
 }
 void PosixPlatform::GiveBackConsole(ScreenPosition at) {
   FlushStandardOutput();
   terminal_.GiveBack(at);
+}
+
+void PosixPlatform::BeforeDrawing() {
+  if (!output_.empty())  // what went to standard output comes before what is drawn after it
+    FlushStandardOutput();
 }
 
 Key PosixPlatform::ReadKey() {

@@ -44,6 +44,9 @@ class PosixPlatform final : public Platform {
   void Sleep(int milliseconds) override;
 
  private:
+  // Standard output and the terminal may be one device: each is flushed before the other is used.
+  void BeforeDrawing();
+
   Terminal terminal_;
   std::string output_;          // standard output not yet written
   std::string input_;           // standard input read ahead

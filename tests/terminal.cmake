@@ -1,0 +1,8 @@
+# The text screen and keyboard on a real terminal: the key decoder and glyphs as tables, and the real
+# program run in a pseudo-terminal whose screen libvterm keeps.
+velmoras_test(key_decoder_test key_decoder_test.cpp)
+
+pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+velmoras_test(terminal_e2e_test terminal_e2e_test.cpp LIBS PkgConfig::VTERM util)
+target_compile_definitions(terminal_e2e_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
+add_dependencies(terminal_e2e_test velmoras)

@@ -1,0 +1,2 @@
+// The real program on a pseudo-terminal.
+#include <gtest/gtest.h>
