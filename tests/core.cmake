@@ -8,3 +8,8 @@ velmoras_test(line_input_test line_input_test.cpp)
 velmoras_test(transcript_test transcript_test.cpp)
 target_compile_definitions(transcript_test PRIVATE VELMORAS_BINARY="$<TARGET_FILE:velmoras>")
 add_dependencies(transcript_test velmoras)
+
+# Faults from outside on the redirected streams.
+velmoras_test(faults_test faults_test.cpp)
+target_compile_definitions(faults_test PRIVATE VELMORAS_BINARY="$<TARGET_FILE:velmoras>")
+add_dependencies(faults_test velmoras)
