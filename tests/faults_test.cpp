@@ -71,6 +71,23 @@ std::string ReadAll(int fd) {
   return bytes;
 }
 
+// The program between two pipes: the test writes its input and reads its output.
+struct Piped {
+  pid_t pid;
+  int toProgram;    // write end of its standard input
+  int fromProgram;  // read end of its standard output
+};
+
+Piped StartPiped() {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    return {-1, -1, -1};
+  const pid_t pid = Start(in[0], out[1]);
+  close(in[0]);
+  close(out[1]);
+  return {pid, in[1], out[0]};
+}
+
 bool EndedNormally(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 TEST(OutputFaults, AFullDeviceOrAClosedStreamIsIgnoredAndTheRunGoesOn) {
@@ -102,18 +119,13 @@ TEST(OutputFaults, AReaderThatGoesAwayDoesNotKillTheRun) {
 }
 
 TEST(InputFaults, InputClosedMidLineEndsWithInputPastEndOfFile) {
-  int toProgram[2], fromProgram[2];
-  ASSERT_EQ(pipe2(toProgram, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(fromProgram, O_CLOEXEC), 0);
-  const pid_t pid = Start(toProgram[0], fromProgram[1]);
-  close(toProgram[0]);
-  close(fromProgram[1]);
-  (void)!write(toProgram[1], "1\r4", 3);
+  const Piped program = StartPiped();
+  (void)!write(program.toProgram, "1\r4", 3);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  close(toProgram[1]);
-  const int status = Finish(pid);
-  const std::string output = ReadAll(fromProgram[0]);
-  close(fromProgram[0]);
+  close(program.toProgram);
+  const int status = Finish(program.pid);
+  const std::string output = ReadAll(program.fromProgram);
+  close(program.fromProgram);
   EXPECT_TRUE(EndedNormally(status));
   EXPECT_TRUE(output.ends_with("# NUDOS DEL AREA 1 \r\n? \r\nInput past end of file in module VELMORAS at address 1000:000F\r\n"))
       << output;
@@ -124,27 +136,22 @@ TEST(InputFaults, InputClosedMidLineEndsWithInputPastEndOfFile) {
 
 TEST(Signals, EndTheRunAsTheSignalWouldWhileItWaitsOrWorks) {
   for (const int signal : {SIGTERM, SIGHUP}) {
-    int toProgram[2], fromProgram[2];
-    ASSERT_EQ(pipe2(toProgram, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(fromProgram, O_CLOEXEC), 0);
-    const pid_t pid = Start(toProgram[0], fromProgram[1]);
-    close(toProgram[0]);
-    close(fromProgram[1]);
+    const Piped program = StartPiped();
     // Waiting for an answer: the prompt has been flushed before the read.
     std::string seen;
     char buffer[256];
     while (seen.find("? ") == std::string::npos) {
-      pollfd p{fromProgram[0], POLLIN, 0};
+      pollfd p{program.fromProgram, POLLIN, 0};
       ASSERT_GT(poll(&p, 1, 5000), 0) << "no prompt";
-      const ssize_t n = read(fromProgram[0], buffer, sizeof buffer);
+      const ssize_t n = read(program.fromProgram, buffer, sizeof buffer);
       ASSERT_GT(n, 0);
       seen.append(buffer, static_cast<std::size_t>(n));
     }
-    kill(pid, signal);
-    const int status = Finish(pid);
+    kill(program.pid, signal);
+    const int status = Finish(program.pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    close(toProgram[1]);
-    close(fromProgram[0]);
+    close(program.toProgram);
+    close(program.fromProgram);
   }
   // Working through a long redirected run.
   std::string many = "1\r30000\r1\r";
