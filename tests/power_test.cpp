@@ -2,6 +2,7 @@
 // carries every step out in MPFR at whatever precision proves the rounding right.
 #include "numeric/power.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 #define MPFR_WANT_FLOAT128
 #include <mpfr.h>
@@ -494,6 +495,98 @@ TEST(PowerTest, LibquadmathStaysWithinPowersMargin) {
   EXPECT_LT(worstLog, 0x1p-108) << "e * log2q(m), worst relative error " << worstLog;
   EXPECT_LT(worstExpm1, 0x1p-108) << "expm1q(f * ln 2), worst relative error " << worstExpm1;
   std::printf("worst relative errors: log2 2^%.2f, expm1 2^%.2f\n", std::log2(worstLog), std::log2(worstExpm1));
+}
+
+// ---- Exponents that put y next to a midpoint --------------------------------------------------
+
+// A 64-bit whole number E in [2^64 / alpha, 2^64) with E * alpha within about 2^-50 of an odd whole
+// number, for alpha in (1, 2): E * alpha then lies a hair from a midpoint of the 64-bit grid of
+// [2^64, 2^65). Found as the point of the lattice {(E * 2^70, E * round(alpha/2 * 2^173) - P * 2^173)}
+// nearest (E0 * 2^70, 2^172), in a Lagrange-reduced basis. nullopt when the point found is outside.
+std::optional<std::uint64_t> NearMidpointMultiplier(mpfr_ptr alpha) {
+  const mpz_class weight = mpz_class(1) << 70, modulus = mpz_class(1) << 173;
+  Mp scaled(400);
+  mpfr_mul_2si(scaled, alpha, 172, MPFR_RNDN);  // alpha / 2 * 2^173
+  mpz_class g;
+  mpfr_get_z(g.get_mpz_t(), scaled, MPFR_RNDN);
+  struct V {
+    mpz_class x, y;
+  };
+  auto dot = [](const V& a, const V& b) { return mpz_class(a.x * b.x + a.y * b.y); };
+  V u{weight, g}, v{0, modulus};
+  for (;;) {  // Lagrange reduction
+    if (dot(u, u) > dot(v, v))
+      std::swap(u, v);
+    mpq_class mu(dot(u, v), dot(u, u));
+    mu.canonicalize();
+    mpz_class m;
+    mpz_fdiv_q(m.get_mpz_t(), mpz_class(mu.get_num() * 2 + mu.get_den()).get_mpz_t(), mpz_class(mu.get_den() * 2).get_mpz_t());
+    if (m == 0)
+      break;
+    v = {v.x - m * u.x, v.y - m * u.y};
+  }
+  Mp lowE(128);
+  mpfr_ui_div(lowE, 1, alpha, MPFR_RNDU);
+  mpfr_mul_2ui(lowE, lowE, 64, MPFR_RNDU);
+  mpz_class low;
+  mpfr_get_z(low.get_mpz_t(), lowE, MPFR_RNDU);
+  const mpz_class center = (low + (mpz_class(1) << 64)) / 2;
+  const V target{center * weight, modulus / 2};
+  // target = a u + b v, by Cramer's rule; round a and b.
+  const mpz_class det = u.x * v.y - u.y * v.x;
+  auto nearest = [](const mpz_class& num, const mpz_class& den) {
+    mpq_class q(num, den);
+    q.canonicalize();
+    mpz_class r;
+    mpz_fdiv_q(r.get_mpz_t(), mpz_class(q.get_num() * 2 + q.get_den()).get_mpz_t(), mpz_class(q.get_den() * 2).get_mpz_t());
+    return r;
+  };
+  const mpz_class a = nearest(target.x * v.y - target.y * v.x, det);
+  const mpz_class b = nearest(u.x * target.y - u.y * target.x, det);
+  const mpz_class e = (a * u.x + b * v.x) / weight;
+  if (e < low || e >= (mpz_class(1) << 64))
+    return std::nullopt;
+  std::uint64_t whole = 0;
+  mpz_export(&whole, nullptr, -1, 8, 0, 0, e.get_mpz_t());
+  return whole;
+}
+
+// Exponents chosen so that the exact y = e * log2 b lies within about 2^-115 of a 64-bit midpoint,
+// closer than libquadmath's own error: Power must notice and take the careful way, or it rounds y
+// the wrong way in about half of these cases.
+TEST(PowerTest, YNextToAMidpointMatchesModel) {
+  std::mt19937_64 random(0x3d1d);
+  int close = 0;
+  std::vector<std::string> failures;
+  for (int tried = 0; tried < 200 && close < 40; ++tried) {
+    const std::uint32_t bits = 0x30000000u + static_cast<std::uint32_t>(random() % 0x1F000000u);
+    if ((bits & 0x7FFFFF) == 0)
+      continue;  // a power of two: y is exact
+    float base;
+    std::memcpy(&base, &bits, 4);
+    Mp b(64), log2(400), alpha(400);
+    mpfr_set_flt(b, base, MPFR_RNDN);
+    mpfr_log2(log2, b, MPFR_RNDN);
+    const long top = mpfr_get_exp(log2) - 1;  // 2^top <= |log2 b| < 2^(top + 1)
+    mpfr_abs(alpha, log2, MPFR_RNDN);
+    mpfr_mul_2si(alpha, alpha, -top, MPFR_RNDN);
+    const std::optional<std::uint64_t> multiplier = NearMidpointMultiplier(alpha);
+    if (!multiplier)
+      continue;
+    // |y| = E * alpha * 2^(j + top) lies in [2^binade, 2^(binade + 1)), binade = 64 + j + top.
+    const int binade = static_cast<int>(random() % 16) - 3;
+    long double exponent = std::ldexp(static_cast<long double>(*multiplier), binade - 64 - static_cast<int>(top));
+    if (random() & 1)
+      exponent = -exponent;
+    Closeness c;
+    if (!ModelPower(base, exponent, &c) || !(c.y <= 0x1p-104))
+      continue;
+    ++close;
+    Compare(Power, base, exponent, failures);
+    Compare(detail::PowerAlwaysCareful, base, exponent, failures);
+  }
+  EXPECT_GE(close, 40) << "too few exponents came near enough to a midpoint";
+  ExpectNoFailures(failures);
 }
 
 // ---- Every Real base ---------------------------------------------------------------------------
