@@ -1,0 +1,115 @@
+// In-process benchmarks of the program's hot operations: the number parser, the number format,
+// Power, and whole runs of the routine on the scripted machine (one rectangle; one area of n nodes).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/section.h"
+#include "console/number_format.h"
+#include "console/scan_number.h"
+#include "fake_platform.h"
+#include "lifecycle/run.h"
+#include "numeric/power.h"
+#include "numeric/real.h"
+#include "numeric/x87.h"
+
+namespace velmoras {
+namespace {
+
+// Typed answers of the kinds a session holds: counts, weights, coordinates in fixed and scientific
+// notation, a hexadecimal number.
+const std::vector<std::string> kAnswers = {"4", "1", "-1", "12.5", "0", "3.141593", "-1.5E3",
+                                           "1234.567", ".0123456", "1.234568E+07", "&H1F", "8191.5"};
+
+void BM_ScanNumber(benchmark::State& state) {
+  const std::string& text = kAnswers[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(text);
+  for (auto _ : state) {
+    ScannedNumber n = ScanNumber(text, 0);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_ScanNumber)->DenseRange(0, static_cast<int>(kAnswers.size()) - 1);
+
+// Values whose texts take each path of the format: zero, whole, fraction, the carry, scientific,
+// subnormal, the largest Real.
+const std::vector<float> kValues = {0.0f, 12.0f, -12.5f, 3.14159265f, 0.01f, 12345678.0f,
+                                    1e-10f, 1.4e-45f, 3.4028235e38f, 32766.0f};
+
+void BM_FormatReal(benchmark::State& state) {
+  const Real value = Real::FromFloat(kValues[static_cast<std::size_t>(state.range(0))]);
+  state.SetLabel(FormatReal(value));
+  for (auto _ : state) {
+    std::string text = FormatReal(value);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_FormatReal)->DenseRange(0, static_cast<int>(kValues.size()) - 1);
+
+// The program's own calls: a stored Real base of either sign, exponent 2 or 3.
+void BM_Power(benchmark::State& state) {
+  const Extended base{static_cast<long double>(state.range(0) == 0 ? 12.5f : -0.7071068f)};
+  const Extended exponent{static_cast<int>(state.range(1))};
+  for (auto _ : state) {
+    Extended r = Power(base, exponent);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_Power)->ArgsProduct({{0, 1}, {2, 3}});
+
+// The answers of a section of one area: nodes counter-clockwise on a circle of radius 100.
+std::string PolygonAnswers(int nodes) {
+  std::string answers = "1\r" + std::to_string(nodes) + "\r1\r";
+  char number[32];
+  for (int i = 0; i < nodes; ++i) {
+    const double angle = 2 * M_PI * i / nodes;
+    std::snprintf(number, sizeof number, "%.4f\r", 100 * std::cos(angle));
+    answers += number;
+    std::snprintf(number, sizeof number, "%.4f\r", 100 * std::sin(angle));
+    answers += number;
+  }
+  return answers;
+}
+
+// The whole run, redirected streams, on the scripted machine: start-up, the dialogue, the
+// integration, the report and the end.
+void RunOnce(benchmark::State& state, const std::string& answers) {
+  for (auto _ : state) {
+    testing::FakePlatform platform;
+    platform.input = answers;
+    const int status = RunProgram(platform, RunSection);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(platform.output.data());
+  }
+}
+
+void BM_RunOneRectangle(benchmark::State& state) {
+  RunOnce(state, "1\r4\r1\r0\r0\r4\r0\r4\r3\r0\r3\r");
+}
+BENCHMARK(BM_RunOneRectangle);
+
+// One area of n nodes (32766 is the largest the node store holds): per node two answers and one edge.
+void BM_RunOnePolygon(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(0));
+  RunOnce(state, PolygonAnswers(nodes));
+  state.SetItemsProcessed(state.iterations() * nodes);
+}
+BENCHMARK(BM_RunOnePolygon)->Arg(100)->Arg(1000)->Arg(32766)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace velmoras
+
+int main(int argc, char** argv) {
+  // The run sets these itself; the operations benchmarked alone need them too.
+  if (!velmoras::SetUpExtendedArithmetic())
+    return 2;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

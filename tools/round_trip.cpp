@@ -1,0 +1,186 @@
+// round_trip: checks that every number the program writes reads back as the same number: for each
+// finite Real v, the text of FormatReal(v) given to ScanNumber yields a Real whose FormatReal is that
+// same text (or, given a stride, for every stride-th bit pattern).
+//
+// Besides the mismatches it counts two things that are not failures: the values whose text reads
+// back as another Real (7 digits cannot tell every binary32 apart), and the readings where
+// ScanNumber's conversion (18 digits, powers of ten in Extended, rounded to a double, then to a
+// Real) lands on another Real than the correctly rounded reading of the text (strtof), which shows
+// where the conversion's own roundings matter.
+//
+// Usage: round_trip [stride]
+//   no argument or 1: all 2^32 - 2^24 finite patterns, both signs.
+//   stride > 1:       the patterns 0, stride, 2 * stride, ... below 2^32, infinities and NaNs skipped.
+// Prints "<count> values, <count> mismatches" and the first mismatches in hex with their texts;
+// exits 1 when there is a mismatch, 2 on a bad argument, 0 otherwise.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/number_format.h"
+#include "console/scan_number.h"
+#include "lifecycle/run_time_error.h"
+#include "numeric/real.h"
+#include "numeric/x87.h"
+
+namespace {
+
+constexpr std::size_t kKeep = 10;  // findings listed of each kind
+
+struct Finding {
+  std::uint32_t bits;       // the pattern written
+  std::string text;         // its FormatReal text
+  std::string outcome;      // what reading it back gave
+};
+
+struct Shared {
+  std::uint64_t stride = 1;
+  std::uint64_t count = 0;             // indices to visit
+  std::atomic<std::uint64_t> next{0};  // first index of the next chunk to take
+};
+
+struct Tally {
+  std::uint64_t values = 0;
+  std::uint64_t mismatches = 0;
+  std::uint64_t otherReal = 0;      // the text reads back as another Real with the same text
+  std::uint64_t notNearest = 0;     // ScanNumber's Real is not the text's correctly rounded Real
+  std::vector<Finding> firstMismatches;
+  std::vector<Finding> firstNotNearest;
+};
+
+void Keep(std::vector<Finding>& list, Finding f) {
+  if (list.size() < kKeep) list.push_back(std::move(f));
+}
+
+std::string Hex(std::uint32_t bits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(bits));
+  return buffer;
+}
+
+void Check(std::uint32_t bits, Tally& tally) {
+  using namespace velmoras;
+  ++tally.values;
+  const std::string text = FormatReal(Real::FromBits(bits));
+  Real read;
+  std::size_t readEnd = 0;
+  const std::optional<MessageId> failure = Intercept([&] {
+    const ScannedNumber scanned = ScanNumber(text, 0);
+    read = scanned.value;
+    readEnd = scanned.end;
+  });
+
+  // The correctly rounded reading, for the report (the text is plain C syntax: " 12.5", "-1E-45").
+  const float nearest = std::strtof(text.c_str(), nullptr);
+  const std::uint32_t nearestBits = Real::FromFloat(nearest).Bits();
+
+  if (failure) {
+    ++tally.mismatches;
+    char what[64];
+    std::snprintf(what, sizeof what, "failure %04X (nearest Real %s)", static_cast<unsigned>(*failure),
+                  Hex(nearestBits).c_str());
+    Keep(tally.firstMismatches, {bits, text, what});
+    return;
+  }
+  const std::uint32_t readBits = read.Bits();
+  const std::string again = FormatReal(read);
+  if (again != text || readEnd != text.size()) {
+    ++tally.mismatches;
+    Keep(tally.firstMismatches, {bits, text,
+                                 "read " + Hex(readBits) + " \"" + again + "\" end " +
+                                     std::to_string(readEnd) + " (nearest Real " + Hex(nearestBits) +
+                                     ")"});
+  } else if (readBits != bits) {
+    ++tally.otherReal;
+  }
+  if (readBits != nearestBits) {
+    ++tally.notNearest;
+    Keep(tally.firstNotNearest, {bits, text, "read " + Hex(readBits) + ", nearest Real " + Hex(nearestBits)});
+  }
+}
+
+void Work(Shared& shared, Tally& tally) {
+  velmoras::SetUpExtendedArithmetic();  // the control word is each thread's own
+  constexpr std::uint64_t kChunk = 1 << 16;
+  for (;;) {
+    const std::uint64_t begin = shared.next.fetch_add(kChunk);
+    if (begin >= shared.count) break;
+    const std::uint64_t end = std::min(begin + kChunk, shared.count);
+    for (std::uint64_t i = begin; i < end; ++i) {
+      const auto bits = static_cast<std::uint32_t>(i * shared.stride);
+      if ((bits & 0x7F800000u) == 0x7F800000u) continue;  // infinity or NaN
+      Check(bits, tally);
+    }
+  }
+}
+
+void Print(const char* heading, std::vector<Finding>& list) {
+  std::sort(list.begin(), list.end(), [](const Finding& a, const Finding& b) { return a.bits < b.bits; });
+  if (list.size() > kKeep) list.resize(kKeep);
+  for (const Finding& f : list)
+    std::printf("  %s %s \"%s\": %s\n", heading, Hex(f.bits).c_str(), f.text.c_str(), f.outcome.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!velmoras::SetUpExtendedArithmetic()) {
+    std::fprintf(stderr, "%s: the floating-point unit does not take the program's settings\n", argv[0]);
+    return 2;
+  }
+  Shared shared;
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: %s [stride]\n", argv[0]);
+    return 2;
+  }
+  if (argc == 2) {
+    char* end = nullptr;
+    const unsigned long long s = std::strtoull(argv[1], &end, 10);
+    if (*argv[1] == '\0' || *end != '\0' || s == 0 || s > 0xFFFFFFFFull) {
+      std::fprintf(stderr, "%s: the stride must be a whole number from 1 to 4294967295\n", argv[0]);
+      return 2;
+    }
+    shared.stride = s;
+  }
+  shared.count = 0xFFFFFFFFull / shared.stride + 1;
+
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<Tally> tallies(threads);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::vector<std::jthread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work, std::ref(shared), std::ref(tallies[t]));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  Tally total;
+  for (Tally& t : tallies) {
+    total.values += t.values;
+    total.mismatches += t.mismatches;
+    total.otherReal += t.otherReal;
+    total.notNearest += t.notNearest;
+    for (Finding& f : t.firstMismatches) total.firstMismatches.push_back(std::move(f));
+    for (Finding& f : t.firstNotNearest) total.firstNotNearest.push_back(std::move(f));
+  }
+  if (shared.stride == 1)
+    std::printf("all finite binary32 patterns, %u threads, %.1f s\n", threads, seconds);
+  else
+    std::printf("every %llu-th bit pattern, %u threads, %.1f s\n",
+                static_cast<unsigned long long>(shared.stride), threads, seconds);
+  std::printf("%llu values, %llu mismatches\n", static_cast<unsigned long long>(total.values),
+              static_cast<unsigned long long>(total.mismatches));
+  Print("mismatch", total.firstMismatches);
+  std::printf("%llu values whose text reads back as another Real with the same text\n",
+              static_cast<unsigned long long>(total.otherReal));
+  std::printf("%llu readings where the conversion differs from the correctly rounded Real of the text\n",
+              static_cast<unsigned long long>(total.notNearest));
+  Print("differs", total.firstNotNearest);
+  return total.mismatches == 0 ? 0 : 1;
+}
