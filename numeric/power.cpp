@@ -181,7 +181,10 @@ long double Log2Times(long double magnitude, long double exponent, bool alwaysCa
   if (frexpl(magnitude, &k) == 0.5L)  // a power of two: log2 is k - 1 and the product is exact
     return static_cast<long double>(static_cast<Quad>(exponent) * (k - 1));
   const Quad quick = static_cast<Quad>(exponent) * log2q(magnitude);
-  if (!alwaysCareful && !NearMidpoint(quick))
+  // Taken always (for tests), the careful way keeps to values its pairs can hold: beyond 2^16000
+  // y is far past 32767.5 and its last bits do not matter.
+  const bool careful = alwaysCareful ? fabsq(quick) < 0x1p16000L : NearMidpoint(quick);
+  if (!careful)
     return static_cast<long double>(quick);
   return RoundPair(CarefulLog2Times(magnitude, exponent));
 }

@@ -361,7 +361,9 @@ TEST(PowerTest, EdgeTable) {
       {2, 32767.5L, Fault(errors::kOverflow)},
       {0.5L, 32767.5L, Value(0)},
       {2, -32767.5L, Value(0)},
-      {-2, -32769, Value(0)},  // odd, but step 5's +0 is final
+      {-2, -32769, Value(0)},  // odd, but the +0 of a y this far below is final
+      {3, std::numeric_limits<long double>::max(), Fault(errors::kOverflow)},  // y beyond Extended
+      {3, -std::numeric_limits<long double>::max(), Value(0)},
   };
   for (const EdgeCase& c : cases) {
     const Outcome got = Call(Power, c.base, c.exponent);
