@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -161,11 +160,12 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::Is(int fd) const {
+  // /dev/tty itself reports a device of its own, so the test is by session: a terminal whose session
+  // is this process's session is its controlling terminal.
   if (fd_ < 0 || !::isatty(fd))
     return false;
-  struct stat mine {}, theirs {};
-  return ::fstat(fd_, &mine) == 0 && ::fstat(fd, &theirs) == 0 && S_ISCHR(theirs.st_mode) &&
-         mine.st_rdev == theirs.st_rdev;
+  const pid_t session = ::tcgetsid(fd);
+  return session != -1 && session == ::getsid(0);
 }
 
 ScreenSize Terminal::Size() {
