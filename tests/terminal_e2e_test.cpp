@@ -93,6 +93,7 @@ struct Options {
   Options& InputFile(std::string text) { standardInput = std::move(text); redirectInput = true; return *this; }
   Options& OutputFile() { redirectOutput = true; return *this; }
   Options& Unanswered() { answerQueries = false; return *this; }
+  Options& Locale(std::string name) { lang = std::move(name); return *this; }
 };
 
 // One run of the program on a pseudo-terminal of fixed size.
@@ -579,6 +580,31 @@ TEST(TerminalEditing, ControlAndHighCodesShowTheirGlyphsAndUtf8KeysBecomeThoseCo
   t.Send("\x01\x16\xc3\xa9\xe2\x96\x91\xc2\xa0|");  // Ctrl-A, Ctrl-V, é, light shade, no-break space
   ASSERT_TRUE(t.WaitForCursor(3, 9));
   EXPECT_EQ(t.Row(3), "? \u263A\u25AC\u00E9\u2591\u00A0|");
+}
+
+TEST(TerminalEditing, WithoutUtf8OnlyAsciiIsShownAndEachByteIsACode) {
+  Terminal t(Options().Locale("C"));
+  ASSERT_TRUE(t.WaitForCursor(3, 3));
+  t.Send("\x01" "a\xc3\xa9");  // Ctrl-A, a, and the two bytes of a UTF-8 character: four codes
+  ASSERT_TRUE(t.WaitForCursor(3, 7));
+  EXPECT_EQ(t.Row(3), "? ?a??");
+}
+
+TEST(TerminalEditing, ATextPastTheWindowsBottomScrollsTheWindowUnderIt) {
+  Terminal t(Options().Before("\x1b[25;1HSTATUS\r"));
+  ASSERT_TRUE(t.WaitForCursor(24, 3));
+  t.Send(std::string(90, 'x'));  // 78 on the prompt's line, 12 on a line scrolled in below it
+  ASSERT_TRUE(t.WaitForCursor(24, 13));
+  EXPECT_EQ(t.Rows(21, 25), (std::vector<std::string>{"PROGRAMA PARA EL CALCULO DE VELMORAS",
+                                                      "NUMERO DE AREAS", "? " + std::string(78, 'x'),
+                                                      std::string(12, 'x'), "STATUS"}));
+  t.Key(VTERM_KEY_HOME);
+  ASSERT_TRUE(t.WaitForCursor(23, 3));
+  t.Key(VTERM_KEY_ESCAPE);
+  t.Pump(250);
+  ASSERT_TRUE(t.WaitForRow(24, ""));
+  EXPECT_EQ(t.Row(23), "?");
+  EXPECT_EQ(t.Row(25), "STATUS");
 }
 
 // --- The break key and the pause ---
