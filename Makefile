@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run program test long sanitize clean
+.PHONY: run program test long sanitize fuzz valgrind clean
 
 program:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -29,6 +29,17 @@ sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# Stress checks: each fuzz target for FUZZ_SECONDS (clang, build-fuzz/), and the end-to-end runs of
+# the real program under valgrind.
+FUZZ_SECONDS ?= 60
+fuzz:
+	tools/install-fuzz-deps.sh
+	tools/fuzz.sh $(FUZZ_SECONDS)
+
+valgrind:
+	tools/install-fuzz-deps.sh
+	BUILD=$(BUILD) tools/valgrind-transcripts.sh
 
 clean:
 	rm -rf $(BUILD) build-sanitize

@@ -36,7 +36,11 @@ PosixPlatform::PosixPlatform() {
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, ignored like any other
 }
 
-PosixPlatform::~PosixPlatform() { FlushStandardOutput(); }
+PosixPlatform::~PosixPlatform() {
+  FlushStandardOutput();
+  for (void* block : blocks_)
+    std::free(block);
+}
 
 // Linux is taken as a system that meets every version requirement.
 SystemVersion PosixPlatform::Version() { return SystemVersion{7, 0}; }
@@ -52,7 +56,12 @@ bool PosixPlatform::SetUpFloatingPoint() { return SetUpExtendedArithmetic(); }
 
 MemoryReport PosixPlatform::ReserveMemory() { return MemoryReport::Granted; }
 
-void* PosixPlatform::AllocateBlock(std::size_t bytes) { return std::calloc(bytes, 1); }
+void* PosixPlatform::AllocateBlock(std::size_t bytes) {
+  void* block = std::calloc(bytes, 1);
+  if (block != nullptr)
+    blocks_.push_back(block);
+  return block;
+}
 
 bool PosixPlatform::BreakChecking() { return terminal_.SignalKeys(); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -52,6 +53,7 @@ class PosixPlatform final : public Platform {
   std::string input_;           // standard input read ahead
   std::size_t inputNext_ = 0;   // next unread byte of input_
   bool inputEnded_ = false;
+  std::vector<void*> blocks_;   // every block AllocateBlock handed out; freed with the platform
 };
 
 }  // namespace velmoras

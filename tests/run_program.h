@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velmoras::testing {
 
@@ -18,8 +20,19 @@ struct Transcript {
   int status = -1;     // its exit status; -1 when it did not exit normally
 };
 
+// The words of VELMORAS_WRAPPER (for example "valgrind --error-exitcode=1 --leak-check=full"), which
+// then runs the program: the wrapper is found on the PATH and its exit status is the run's.
+inline std::vector<std::string> WrapperWords() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("VELMORAS_WRAPPER");
+  std::istringstream in(wrapper ? wrapper : "");
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  return words;
+}
+
 // Runs the program with `input` as its standard input (a file) and a file as its standard output;
-// environment entries may be added as "NAME=value".
+// environment entries may be added as "NAME=value". The program sees no other environment.
 inline Transcript RunProgramOnFiles(const std::string& input, const char* extraEnvironment = nullptr) {
   char inPath[] = "/tmp/velmoras-in-XXXXXX";
   char outPath[] = "/tmp/velmoras-out-XXXXXX";
@@ -33,12 +46,17 @@ inline Transcript RunProgramOnFiles(const std::string& input, const char* extraE
   posix_spawn_file_actions_adddup2(&actions, in, 0);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
   char program[] = VELMORAS_BINARY;
-  char* argv[] = {program, nullptr};
+  std::vector<std::string> words = WrapperWords();
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(program);
+  argv.push_back(nullptr);
   std::string extra = extraEnvironment ? extraEnvironment : "";
   char* envp[] = {extra.empty() ? nullptr : extra.data(), nullptr};
   pid_t pid = -1;
   Transcript result;
-  if (posix_spawn(&pid, program, &actions, nullptr, argv, envp) == 0) {
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
