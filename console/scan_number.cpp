@@ -1,12 +1,277 @@
-// (placeholder until the number parser lands)
+// Reading a typed number: the syntax of both forms, the decimal conversion through tabled powers of
+// ten with its fixed roundings (64-bit products, then double, then Real), and the suffix rules.
 #include "console/scan_number.h"
-#include <cstdlib>
-#include <string>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "console/powers_of_ten.h"
+#include "lifecycle/messages.h"
+#include "lifecycle/run_time_error.h"
+
 namespace velmoras {
-ScannedNumber ScanNumber(std::string_view text, std::size_t position) {
-  std::string s(text.substr(position));
-  char* end = nullptr;
-  double d = std::strtod(s.c_str(), &end);
-  return {Real(Extended{static_cast<long double>(d)}), position + static_cast<std::size_t>(end - s.c_str())};
+namespace {
+
+constexpr char kBlank = ' ';
+constexpr int kSignificantDigits = 18;      // digits of the significand M; later ones are not used
+constexpr int kExponentCeiling = 32767;     // the typed exponent's magnitude stops growing here
+constexpr std::int64_t kLeastScale = -346;  // the decimal exponent n is held in this range, which
+constexpr std::int64_t kGreatestScale = 314;  // already reaches past both ends of the double range
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The character at pos, or 0 past the end (0 is no character of the syntax either).
+char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSign(char c) { return c == '+' || c == '-'; }
+
+std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == kBlank) ++pos;
+  return pos;
 }
+
+// The value of c as a digit of base 8 or 16, or -1 when it is none.
+int DigitValue(char c, int base) {
+  int value = -1;
+  if (IsDecimalDigit(c))
+    value = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  return value < base ? value : -1;
+}
+
+enum class Suffix { kNone, kSingle, kDouble, kInteger, kLong };  // none, !, #, %, &
+
+Suffix SuffixOf(char c) {
+  switch (c) {
+    case '!': return Suffix::kSingle;
+    case '#': return Suffix::kDouble;
+    case '%': return Suffix::kInteger;
+    case '&': return Suffix::kLong;
+    default: return Suffix::kNone;
+  }
+}
+
+[[noreturn]] void TypeMismatch() { RunTimeError(errors::kTypeMismatch); }
+
+// A whole number that met its suffix rule, stored by the store rule (exact below 2^24).
+Real StoreWhole(std::int64_t whole) { return Real(Extended{static_cast<long double>(whole)}); }
+
+// ---- The decimal form ----
+
+// What a decimal number's text says, before any conversion.
+struct DecimalText {
+  bool negative = false;         // a leading minus
+  std::uint64_t leading = 0;     // the first 18 significant digits as a whole number (not padded)
+  std::int64_t significant = 0;  // significant digits typed, those after the 18th included
+  std::int64_t wholeDigits = 0;  // significant digits before the point
+  std::int64_t pointZeros = 0;   // zeros between the point and the first significant digit, when
+                                 // no significant digit stands before the point
+  bool point = false;            // a decimal point was typed
+  bool exponentLetter = false;   // E or D was typed
+  int exponent = 0;              // the typed exponent, its magnitude held at 32767
+  Suffix suffix = Suffix::kNone;
+  std::size_t end = 0;  // position after the last character that belongs to the number
+};
+
+// Reads the decimal form from pos (no blank there). Blanks are looked past but belong to the number
+// only when more of it follows them, so end never lies after a trailing blank.
+DecimalText ReadDecimal(std::string_view text, std::size_t pos) {
+  DecimalText d;
+  d.end = pos;
+  std::size_t at = pos;  // position of c, the next non-blank character
+  auto next = [&] {
+    at = SkipBlanks(text, d.end);
+    return At(text, at);
+  };
+  auto take = [&] { d.end = at + 1; };
+
+  char c = next();
+  if (IsSign(c)) {
+    d.negative = c == '-';
+    take();
+    c = next();
+  }
+  for (;; c = next()) {
+    if (IsDecimalDigit(c)) {
+      if (c != '0' || d.significant > 0) {
+        if (d.significant < kSignificantDigits)
+          d.leading = d.leading * 10 + static_cast<unsigned>(c - '0');
+        ++d.significant;
+        if (!d.point) ++d.wholeDigits;
+      } else if (d.point) {
+        ++d.pointZeros;
+      }
+      take();
+    } else if (c == '.') {
+      take();
+      if (d.point) return d;  // a second point ends the number: no exponent or suffix after it
+      d.point = true;
+    } else {
+      break;
+    }
+  }
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    d.exponentLetter = true;
+    take();
+    c = next();
+    bool negativeExponent = false;
+    if (IsSign(c)) {
+      negativeExponent = c == '-';
+      take();
+      c = next();
+    }
+    int magnitude = 0;
+    for (; IsDecimalDigit(c); c = next()) {
+      magnitude = std::min(magnitude * 10 + (c - '0'), kExponentCeiling);
+      take();
+    }
+    d.exponent = negativeExponent ? -magnitude : magnitude;
+  }
+  d.suffix = SuffixOf(c);
+  if (d.suffix != Suffix::kNone) take();
+  return d;
+}
+
+// A non-zero Extended as the conversion holds it: significand * 2^exponent, top bit of the
+// significand set. Every value the conversion forms lies well inside the normal Extended range.
+// The products are rounded here, in whole-number arithmetic, rather than by the floating-point
+// unit, so that they are rounded at 64 bits whatever precision the unit is set to.
+struct Unpacked {
+  std::uint64_t significand;
+  int exponent;
+};
+
+// x positive and normal. Read from its bits (the x87 layout: the significand in the low eight
+// bytes, then sign and biased exponent), since a conversion through the unit could round.
+Unpacked Unpack(long double x) {
+  std::uint64_t significand = 0;
+  std::uint16_t signAndExponent = 0;
+  std::memcpy(&significand, &x, sizeof significand);
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8,
+              sizeof signAndExponent);
+  return {significand, (signAndExponent & 0x7FFF) - 16383 - 63};
+}
+
+// value / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
+Wide ShiftRounded(Wide value, int drop) {
+  const Wide kept = value >> drop;
+  const Wide rest = value - (kept << drop);
+  const Wide half = Wide{1} << (drop - 1);
+  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+}
+
+// a * b rounded once to a 64-bit significand, to nearest even.
+Unpacked Multiply(Unpacked a, Unpacked b) {
+  const Wide product = Wide{a.significand} * b.significand;  // 2^126 <= product < 2^128
+  const int drop = (product >> 127) != 0 ? 64 : 63;
+  Wide kept = ShiftRounded(product, drop);
+  int exponent = a.exponent + b.exponent + drop;
+  if ((kept >> 64) != 0) {  // rounded up to 2^64
+    kept >>= 1;
+    ++exponent;
+  }
+  return {static_cast<std::uint64_t>(kept), exponent};
+}
+
+// x rounded to the nearest double, to a subnormal or zero below the normal range. Fails with
+// "Overflow" when x is the largest double or more, before any rounding.
+double RoundToDouble(Unpacked x) {
+  // The largest double, (2^53 - 1) * 2^971, is (2^64 - 2^11) * 2^960 in this form.
+  if (x.exponent > 960 || (x.exponent == 960 && x.significand >= ~std::uint64_t{0} - 2047))
+    RunTimeError(errors::kOverflow);
+  constexpr int kLeastDoubleExponent = -1074;  // the last place of a subnormal double
+  const int drop = std::max(64 - 53, kLeastDoubleExponent - x.exponent);
+  if (drop > 64) return 0.0;                                  // below half the smallest subnormal
+  const Wide kept = ShiftRounded(Wide{x.significand}, drop);  // at most 2^53
+  return std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept)), x.exponent + drop);
+}
+
+// The value of a decimal number: M * 10^n with M the first 18 significant digits padded to 18 and n
+// the decimal exponent held to -346..314.
+Real ConvertDecimal(const DecimalText& d) {
+  if (d.significant == 0) return Real();  // all digits zero, or none: +0 whatever the sign
+  std::uint64_t m = d.leading;
+  for (std::int64_t i = d.significant; i < kSignificantDigits; ++i) m *= 10;
+  const std::int64_t n = std::clamp<std::int64_t>(
+      d.exponent + d.wholeDigits - d.pointZeros - kSignificantDigits, kLeastScale, kGreatestScale);
+  const double magnitude = ScaleToDouble(m, static_cast<int>(n));
+  // The store: "Overflow" past the largest Real, subnormal or zero below the normal range.
+  return Real(Extended{static_cast<long double>(d.negative ? -magnitude : magnitude)});
+}
+
+ScannedNumber ScanDecimal(std::string_view text, std::size_t pos) {
+  const DecimalText d = ReadDecimal(text, pos);
+  if (d.suffix == Suffix::kInteger || d.suffix == Suffix::kLong) {
+    // A whole number typed as digits alone. More than 10 significant digits is beyond either range.
+    if (d.point || d.exponentLetter || d.significant > 10) TypeMismatch();
+    const std::int64_t whole =
+        d.negative ? -static_cast<std::int64_t>(d.leading) : static_cast<std::int64_t>(d.leading);
+    const std::int64_t limit = d.suffix == Suffix::kInteger ? 32768 : std::int64_t{1} << 31;
+    if (whole < -limit || whole >= limit) TypeMismatch();
+    return {StoreWhole(whole), d.end};
+  }
+  return {ConvertDecimal(d), d.end};
+}
+
+// ---- The whole-number form ----
+
+// Reads &H, &O or & and its digits from pos (at the '&').
+ScannedNumber ScanWhole(std::string_view text, std::size_t pos) {
+  ++pos;
+  int base = 8;
+  const char prefix = At(text, pos);
+  if (prefix == 'H' || prefix == 'h') {
+    base = 16;
+    ++pos;
+  } else if (prefix == 'O' || prefix == 'o') {
+    ++pos;
+  }
+  const bool negative = At(text, pos) == '-';
+  if (IsSign(At(text, pos))) ++pos;
+  std::uint64_t digits = 0;
+  for (int value; (value = DigitValue(At(text, pos), base)) >= 0; ++pos) {
+    digits = digits * static_cast<unsigned>(base) + static_cast<unsigned>(value);
+    if (digits > 0xFFFFFFFF) RunTimeError(errors::kOverflow);  // needs more than 32 bits
+  }
+  const Suffix suffix = SuffixOf(At(text, pos));
+  if (suffix != Suffix::kNone) ++pos;
+
+  std::int64_t whole = 0;
+  if (suffix == Suffix::kLong) {  // the digits and sign as they are, no 16/32-bit reading
+    whole = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+    if (whole < -(std::int64_t{1} << 31) || whole >= (std::int64_t{1} << 31)) TypeMismatch();
+  } else {
+    const std::uint32_t pattern = static_cast<std::uint32_t>(negative ? 0 - digits : digits);
+    whole =
+        pattern <= 0xFFFF ? static_cast<std::int16_t>(pattern) : static_cast<std::int32_t>(pattern);
+    if (suffix == Suffix::kInteger && (whole < -32768 || whole > 32767)) TypeMismatch();
+  }
+  return {StoreWhole(whole), pos};
+}
+
+}  // namespace
+
+double ScaleToDouble(std::uint64_t significand, int scale) {
+  const int shift = __builtin_clzll(significand);
+  Unpacked x{significand << shift, -shift};
+  const long double* factors = scale < 0 ? kTenToTheMinus : kTenToThe;
+  const auto magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
+  for (int place = 0; place < 3; ++place) {  // 10^(d0), then 10^(8 d1), then 10^(64 d2)
+    const unsigned digit = (magnitude >> (3 * place)) & 7;
+    if (digit != 0) x = Multiply(x, Unpack(factors[7 * place + digit - 1]));
+  }
+  return RoundToDouble(x);
+}
+
+ScannedNumber ScanNumber(std::string_view text, std::size_t position) {
+  const std::size_t start = SkipBlanks(text, std::min(position, text.size()));
+  return At(text, start) == '&' ? ScanWhole(text, start) : ScanDecimal(text, start);
+}
+
 }  // namespace velmoras
