@@ -2,17 +2,23 @@
 // finite Real v, the text of FormatReal(v) given to ScanNumber yields a Real whose FormatReal is that
 // same text (or, given a stride, for every stride-th bit pattern).
 //
-// Besides the mismatches it counts two things that are not failures: the values whose text reads
-// back as another Real (7 digits cannot tell every binary32 apart), and the readings where
-// ScanNumber's conversion (18 digits, powers of ten in Extended, rounded to a double, then to a
-// Real) lands on another Real than the correctly rounded reading of the text (strtof), which shows
-// where the conversion's own roundings matter.
+// Each mismatch is put in one of two kinds by the correctly rounded reading of the text (strtof):
+//   the parser's: the nearest Real to the text would have written the text again, ScanNumber's does
+//     not; a fault of the conversion.
+//   the format's: the nearest Real to the text writes another text, so no reader can bring the text
+//     back. This happens where a power of ten lies just above a power of two and the nearest Real
+//     to it lies below it: below the power of ten the 7 digits are ten times finer than above it,
+//     and finer than the Reals (" 1E+28" and, among the subnormals, " 1E-38").
+// Besides, it counts two things that are not failures: the values whose text reads back as another
+// Real (7 digits cannot tell every binary32 apart), and the readings where ScanNumber's conversion
+// (18 digits, powers of ten in Extended, rounded to a double, then to a Real) lands on another Real
+// than the correctly rounded reading, which shows where the conversion's own roundings matter.
 //
 // Usage: round_trip [stride]
 //   no argument or 1: all 2^32 - 2^24 finite patterns, both signs.
 //   stride > 1:       the patterns 0, stride, 2 * stride, ... below 2^32, infinities and NaNs skipped.
-// Prints "<count> values, <count> mismatches" and the first mismatches in hex with their texts;
-// exits 1 when there is a mismatch, 2 on a bad argument, 0 otherwise.
+// Prints "<count> values, <count> mismatches" and the first mismatches of each kind in hex with their
+// texts; exits 1 when the parser causes a mismatch, 2 on a bad argument, 0 otherwise.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,7 +38,7 @@
 
 namespace {
 
-constexpr std::size_t kKeep = 10;  // findings listed of each kind
+constexpr std::size_t kKeep = 16;  // findings listed of each kind
 
 struct Finding {
   std::uint32_t bits;       // the pattern written
@@ -49,9 +55,11 @@ struct Shared {
 struct Tally {
   std::uint64_t values = 0;
   std::uint64_t mismatches = 0;
+  std::uint64_t formatGaps = 0;     // mismatches that the nearest Real to the text has as well
   std::uint64_t otherReal = 0;      // the text reads back as another Real with the same text
   std::uint64_t notNearest = 0;     // ScanNumber's Real is not the text's correctly rounded Real
-  std::vector<Finding> firstMismatches;
+  std::vector<Finding> firstMismatches;   // the parser's
+  std::vector<Finding> firstFormatGaps;
   std::vector<Finding> firstNotNearest;
 };
 
@@ -81,6 +89,8 @@ void Check(std::uint32_t bits, Tally& tally) {
   const float nearest = std::strtof(text.c_str(), nullptr);
   const std::uint32_t nearestBits = Real::FromFloat(nearest).Bits();
 
+  const bool nearestWritesText = FormatReal(Real::FromFloat(nearest)) == text;
+
   if (failure) {
     ++tally.mismatches;
     char what[64];
@@ -93,7 +103,9 @@ void Check(std::uint32_t bits, Tally& tally) {
   const std::string again = FormatReal(read);
   if (again != text || readEnd != text.size()) {
     ++tally.mismatches;
-    Keep(tally.firstMismatches, {bits, text,
+    const bool formatGap = !nearestWritesText && readBits == nearestBits && readEnd == text.size();
+    if (formatGap) ++tally.formatGaps;
+    Keep(formatGap ? tally.firstFormatGaps : tally.firstMismatches, {bits, text,
                                  "read " + Hex(readBits) + " \"" + again + "\" end " +
                                      std::to_string(readEnd) + " (nearest Real " + Hex(nearestBits) +
                                      ")"});
@@ -164,9 +176,11 @@ int main(int argc, char** argv) {
   for (Tally& t : tallies) {
     total.values += t.values;
     total.mismatches += t.mismatches;
+    total.formatGaps += t.formatGaps;
     total.otherReal += t.otherReal;
     total.notNearest += t.notNearest;
     for (Finding& f : t.firstMismatches) total.firstMismatches.push_back(std::move(f));
+    for (Finding& f : t.firstFormatGaps) total.firstFormatGaps.push_back(std::move(f));
     for (Finding& f : t.firstNotNearest) total.firstNotNearest.push_back(std::move(f));
   }
   if (shared.stride == 1)
@@ -176,11 +190,17 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(shared.stride), threads, seconds);
   std::printf("%llu values, %llu mismatches\n", static_cast<unsigned long long>(total.values),
               static_cast<unsigned long long>(total.mismatches));
+  const std::uint64_t parsers = total.mismatches - total.formatGaps;
+  std::printf("%llu caused by the parser (the nearest Real would write the text again)\n",
+              static_cast<unsigned long long>(parsers));
   Print("mismatch", total.firstMismatches);
+  std::printf("%llu where the nearest Real to the text writes another text (no reader brings it back)\n",
+              static_cast<unsigned long long>(total.formatGaps));
+  Print("format", total.firstFormatGaps);
   std::printf("%llu values whose text reads back as another Real with the same text\n",
               static_cast<unsigned long long>(total.otherReal));
   std::printf("%llu readings where the conversion differs from the correctly rounded Real of the text\n",
               static_cast<unsigned long long>(total.notNearest));
   Print("differs", total.firstNotNearest);
-  return total.mismatches == 0 ? 0 : 1;
+  return parsers == 0 ? 0 : 1;
 }
