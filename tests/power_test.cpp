@@ -15,6 +15,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -286,6 +287,7 @@ std::vector<std::string> Parallel(std::uint64_t count, Check check) {
       SetUpExtendedArithmetic();  // each thread has its own unit
       std::vector<std::string> mine;
       check(count * w / threads, count * (w + 1) / threads, mine, w);
+      mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);  // MPFR's constants cached by this thread go with it
       std::lock_guard<std::mutex> lock(guard);
       for (auto& m : mine)
         if (failures.size() < 20)
@@ -641,56 +643,61 @@ bool TableY(const std::array<std::uint64_t, 3>& limbs, std::uint32_t bits, int e
   return true;
 }
 
-// Every binary32 pattern (except infinities and NaNs), positive and negative, squared and cubed,
-// against the model; also reports how near any exact y or 2^|f| - 1 came to a 64-bit midpoint,
+// Every binary32 pattern (except infinities, NaNs and the subnormals, which Power takes as zeros and
+// the edge table covers), positive and negative, squared and cubed, against the model, binade by
+// binade. Reports for each binade how near any exact y or 2^|f| - 1 came to a 64-bit midpoint,
 // which says whether Power's careful way is ever taken for the program's calls.
+// VELMORAS_POWER_BINADES=first-last (biased exponents, 1-254 by default) runs a part of it.
 TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
+  int firstBinade = 1, lastBinade = 254;
+  if (const char* range = std::getenv("VELMORAS_POWER_BINADES"))
+    ASSERT_EQ(std::sscanf(range, "%d-%d", &firstBinade, &lastBinade), 2) << range;
   const auto table = FractionLogarithms();
-  std::atomic<std::uint64_t> done{0};
-  std::vector<Closeness> nearest(std::max(1u, std::thread::hardware_concurrency()));
-  constexpr std::uint64_t kFirstNormal = 0x00800000, kPastLast = 0x7F800000;
-  const auto failures = Parallel(kPastLast - kFirstNormal, [&](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
-    Closeness& mine = nearest[w];
-    Mp y(64);
-    for (std::uint64_t i = first; i < last; ++i) {
-      const std::uint32_t bits = static_cast<std::uint32_t>(kFirstNormal + i);
-      float f;
-      std::memcpy(&f, &bits, 4);
-      for (const int exponent : {2, 3}) {
-        Closeness c;
-        std::optional<Outcome> want;
-        if (TableY(table[bits & 0x7FFFFF], bits, exponent, y, &c.y))
-          want = ModelAfterY(y, false, &c);
-        else
-          want = ModelPower(f, exponent, &c);
-        mine.y = std::min(mine.y, c.y);
-        mine.t = std::min(mine.t, c.t);
-        for (const long double base : {static_cast<long double>(f), -static_cast<long double>(f)}) {
-          Outcome expected = *want;
-          if (base < 0 && exponent == 3)
-            expected.value = -expected.value;
-          const Outcome got = Call(Power, base, exponent);
-          if (!Same(got, expected) && failures.size() < 20)
-            failures.push_back(Describe(base, exponent, got, expected));
-        }
-      }
-      if ((bits & 0x7FFFFF) == 0x7FFFFF) {
-        const std::uint64_t total = ++done;
-        if (total % 8 == 0) {
-          std::printf("  %" PRIu64 " of 254 binades done\n", total);
-          std::fflush(stdout);
-        }
-      }
-    }
-  });
-  ExpectNoFailures(failures);
   Closeness all;
-  for (const Closeness& c : nearest) {
-    all.y = std::min(all.y, c.y);
-    all.t = std::min(all.t, c.t);
+  for (int binade = firstBinade; binade <= lastBinade; ++binade) {
+    const std::uint32_t first = static_cast<std::uint32_t>(binade) << 23;
+    std::vector<Closeness> nearest(std::max(1u, std::thread::hardware_concurrency()));
+    const auto failures = Parallel(1u << 23, [&](std::uint64_t from, std::uint64_t to, auto& failures, unsigned w) {
+      Closeness& mine = nearest[w];
+      Mp y(64);
+      for (std::uint64_t j = from; j < to; ++j) {
+        const std::uint32_t bits = first + static_cast<std::uint32_t>(j);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        for (const int exponent : {2, 3}) {
+          Closeness c;
+          std::optional<Outcome> want;
+          if (TableY(table[j], bits, exponent, y, &c.y))
+            want = ModelAfterY(y, false, &c);
+          else
+            want = ModelPower(f, exponent, &c);
+          mine.y = std::min(mine.y, c.y);
+          mine.t = std::min(mine.t, c.t);
+          for (const long double base : {static_cast<long double>(f), -static_cast<long double>(f)}) {
+            Outcome expected = *want;
+            if (base < 0 && exponent == 3)
+              expected.value = -expected.value;
+            const Outcome got = Call(Power, base, exponent);
+            if (!Same(got, expected) && failures.size() < 20)
+              failures.push_back(Describe(base, exponent, got, expected));
+          }
+        }
+      }
+    });
+    ExpectNoFailures(failures);
+    Closeness here;
+    for (const Closeness& c : nearest) {
+      here.y = std::min(here.y, c.y);
+      here.t = std::min(here.t, c.t);
+    }
+    all.y = std::min(all.y, here.y);
+    all.t = std::min(all.t, here.t);
+    std::printf("binade %3d (2^%d): %zu differences; nearest to a midpoint: y 2^%.2f, 2^|f| - 1 2^%.2f\n", binade,
+                binade - 127, failures.size(), std::log2(here.y), std::log2(here.t));
+    std::fflush(stdout);
   }
-  std::printf("nearest approach to a 64-bit midpoint, relative: y 2^%.2f, 2^|f| - 1 2^%.2f\n", std::log2(all.y),
-              std::log2(all.t));
+  std::printf("binades %d to %d, nearest approach to a 64-bit midpoint, relative: y 2^%.2f, 2^|f| - 1 2^%.2f\n",
+              firstBinade, lastBinade, std::log2(all.y), std::log2(all.t));
   // Power takes the careful way only within 2^-104 of a midpoint (with its own error, 2^-103).
   EXPECT_GT(all.y, 0x1p-103) << "some y took the careful way";
   EXPECT_GT(all.t, 0x1p-103) << "some 2^|f| - 1 took the careful way";
