@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cfenv>
 #include <cinttypes>
 #include <cmath>
@@ -650,8 +649,9 @@ bool TableY(const std::array<std::uint64_t, 3>& limbs, std::uint32_t bits, int e
 // VELMORAS_POWER_BINADES=first-last (biased exponents, 1-254 by default) runs a part of it.
 TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
   int firstBinade = 1, lastBinade = 254;
-  if (const char* range = std::getenv("VELMORAS_POWER_BINADES"))
+  if (const char* range = std::getenv("VELMORAS_POWER_BINADES")) {
     ASSERT_EQ(std::sscanf(range, "%d-%d", &firstBinade, &lastBinade), 2) << range;
+  }
   const auto table = FractionLogarithms();
   Closeness all;
   for (int binade = firstBinade; binade <= lastBinade; ++binade) {
