@@ -24,7 +24,8 @@ struct ScannedNumber {
 //            A second point ends the number and is its last character (so ".." reads 0); a sign
 //            after the digits is not an exponent and is left unread. The value is the first 18
 //            significant digits scaled by the decimal exponent (see ScaleToDouble), then rounded
-//            to a Real; minus zero, and a text with no digits at all, read +0.
+//            to a Real; minus zero, and a text with no digits at all, read +0 (a non-zero value
+//            too small for a Real keeps its sign: -1E-50 reads -0).
 //   whole    &H and hex digits, &O and octal digits, or & and octal digits, with an optional sign
 //            right after the prefix and no blanks inside; no digits reads 0. The digits, with the
 //            sign, give a 32-bit pattern: 0 to FFFF reads as a 16-bit two's-complement number,
@@ -44,7 +45,8 @@ struct ScannedNumber {
 // (a letter other than E or D, a quote, a comma, ...), the value is 0 and end is at that character.
 // Failure, through RunTimeError: "Overflow" (error 6) when a decimal value is at least the largest
 // double or rounds past the largest Real, or when a whole number needs more than 32 bits; "Type
-// mismatch" (error 13) when a number breaks its % or & rule.
+// mismatch" (error 13) when a number breaks its % or & rule, which is checked before any decimal
+// conversion (1E39% is a type mismatch).
 ScannedNumber ScanNumber(std::string_view text, std::size_t position);
 
 // The scaling step of the decimal conversion, on its own so that it can be checked at double
