@@ -1,6 +1,7 @@
 /* measure: runs two programs side by side, alternately, with a file as standard input and a file as
-   standard output, and reports for each the median wall time from spawn to exit and the median peak
-   resident set (ru_maxrss of the child), and the ratios of the first to the second.
+   standard output, and reports for each the median wall time from spawn to exit, the median CPU time
+   (user and system, which a busy machine disturbs less) and the median peak resident set (ru_maxrss
+   of the child), and the ratios of the first to the second.
 
    Usage: measure [-s] RUNS INPUT OUTDIR NAME1 PROGRAM1 NAME2 PROGRAM2
      -s      also require both programs to write the same bytes (the last run of each is compared)
@@ -22,6 +23,7 @@ extern char** environ;
 
 struct Sample {
   double seconds;
+  double cpuSeconds;
   long maxrssKiB;
 };
 
@@ -49,6 +51,8 @@ static int RunOnce(const char* program, const char* input, const char* output, s
   close(out);
   if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
   sample->seconds = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) * 1e-9;
+  sample->cpuSeconds = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   sample->maxrssKiB = usage.ru_maxrss;
   return 1;
 }
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
   int same = 0, runs, r, p;
   const char *input, *dir, *name[2], *program[2];
   char output[2][4096];
-  double *seconds[2], *rss[2], medianSeconds[2], medianRss[2];
+  double *seconds[2], *cpu[2], *rss[2], medianSeconds[2], medianCpu[2], medianRss[2];
   struct Sample sample;
   if (argc > 1 && strcmp(argv[1], "-s") == 0) {
     same = 1;
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
     program[p] = argv[5 + 2 * p];
     snprintf(output[p], sizeof output[p], "%s/%s.out", dir, name[p]);
     seconds[p] = malloc(sizeof(double) * (size_t)runs);
+    cpu[p] = malloc(sizeof(double) * (size_t)runs);
     rss[p] = malloc(sizeof(double) * (size_t)runs);
     if (!RunOnce(program[p], input, output[p], &sample)) {
       fprintf(stderr, "measure: %s did not run to a normal end\n", program[p]);
@@ -112,16 +117,20 @@ int main(int argc, char** argv) {
         return 1;
       }
       seconds[p][r] = sample.seconds;
+      cpu[p][r] = sample.cpuSeconds;
       rss[p][r] = (double)sample.maxrssKiB;
     }
   for (p = 0; p < 2; ++p) {
     medianSeconds[p] = Median(seconds[p], runs);
+    medianCpu[p] = Median(cpu[p], runs);
     medianRss[p] = Median(rss[p], runs);
-    printf("%-22s median %9.3f ms  (min %9.3f, max %9.3f)  peak %6.0f KiB\n", name[p],
-           medianSeconds[p] * 1e3, seconds[p][0] * 1e3, seconds[p][runs - 1] * 1e3, medianRss[p]);
+    printf("%-20s wall median %9.3f ms (min %9.3f, max %9.3f)  cpu median %9.3f ms  peak %6.0f KiB\n",
+           name[p], medianSeconds[p] * 1e3, seconds[p][0] * 1e3, seconds[p][runs - 1] * 1e3,
+           medianCpu[p] * 1e3, medianRss[p]);
   }
-  printf("ratio %s / %s: time %.2fx, peak memory %.2fx (%d runs each)\n", name[0], name[1],
-         medianSeconds[0] / medianSeconds[1], medianRss[0] / medianRss[1], runs);
+  printf("ratio %s / %s: wall time %.2fx, cpu time %.2fx, peak memory %.2fx (%d runs each)\n", name[0],
+         name[1], medianSeconds[0] / medianSeconds[1],
+         medianCpu[1] > 0 ? medianCpu[0] / medianCpu[1] : 0.0, medianRss[0] / medianRss[1], runs);
   if (same) {
     if (!SameBytes(output[0], output[1])) {
       printf("the two outputs differ: %s, %s\n", output[0], output[1]);
