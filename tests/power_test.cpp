@@ -454,6 +454,12 @@ TEST(PowerTest, CarefulWayMatchesModel) {
       const long double base = RandomExtended(random, -200, 200);
       const long double exponent = RandomExtended(random, -70, 8);
       Compare(detail::PowerAlwaysCareful, base, i % 2 ? exponent : std::trunc(exponent) + 1, failures);
+      // bases a few units from 1, where log2 is tiny and must stay accurate relative to itself
+      const long double unit = i % 2 ? 0x1p-63L : -0x1p-64L;
+      const long double nearOne = 1 + static_cast<long double>(random() % 1000 + 1) * unit;
+      const long double large = std::fabs(RandomExtended(random, 40, 66));
+      Compare(detail::PowerAlwaysCareful, nearOne, large, failures);
+      Compare(Power, nearOne, large, failures);
     }
   });
   ExpectNoFailures(failures);
