@@ -41,5 +41,11 @@ valgrind:
 	tools/install-fuzz-deps.sh
 	BUILD=$(BUILD) tools/valgrind-transcripts.sh
 
+# Benchmarks, not tests: whole runs side by side with plain C programs, then the in-process ones
+# (bench/run.sh; Release build in build-bench/).
+.PHONY: bench
+bench:
+	bench/run.sh
+
 clean:
 	rm -rf $(BUILD) build-sanitize
