@@ -1,15 +1,15 @@
 #!/bin/sh
 # Whole-process benchmarks: builds velmoras and its benchmark programs (Release, in build-bench/ or
-# $BUILD), then measures side by side in one run, with files as standard input and output:
+# $BENCH_BUILD), then measures side by side in one run, with files as standard input and output:
 #   (a) a one-rectangle run against a minimal C program that writes the title line;
 #   (b) the largest section the node store holds (one area of 32766 nodes) against a plain C program
 #       that reads the same answers with stdio and writes the same transcript bytes;
 #   (c) the peak resident memory of each pair.
 # Then the in-process benchmarks (micro_bench). Usage: bench/run.sh [runs]   (default 21 runs)
-# Environment: BUILD (build directory), MICRO=0 to leave out micro_bench.
+# Environment: BENCH_BUILD (build directory, default build-bench), MICRO=0 to leave out micro_bench.
 set -eu
 cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build-bench}
+BUILD=${BENCH_BUILD:-build-bench}
 RUNS=${1:-21}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
