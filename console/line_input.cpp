@@ -190,7 +190,6 @@ std::string EditLine(Run& run) {
   EntryLine line;
   EntryScreen screen = BeginEntryScreen(console, !(state.toStandardOutput && state.fromStandardInput));
   KeySource keys{run, state.fromStandardInput, std::nullopt};
-  run.platform.FlushStandardOutput();
   for (;;) {
     if (keyboard)
       ShowEntryCursor(console, screen, line);
