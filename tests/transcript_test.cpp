@@ -150,8 +150,9 @@ TEST(Transcript, EndingsOfTheInput) {
     const auto run = RunProgramOnFiles(c.input);
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(Visible(run.output.substr(0, c.output.size())), Visible(c.output)) << c.name;
-    if (std::string_view(c.name) != "the typed text is written once, as it stands at Enter")
+    if (std::string_view(c.name) != "the typed text is written once, as it stands at Enter") {
       EXPECT_EQ(run.output.size(), c.output.size()) << c.name;
+    }
   }
 }
 
