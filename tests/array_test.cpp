@@ -55,9 +55,9 @@ TEST(SlotAt, RefusesEverySlotOutsideTheArray) {
   DimensionArray(platform, array, 2);
   array[Extended{2.4L}] = 7;  // positions are rounded: slot 2
   EXPECT_EQ(array[2].ToFloat(), 7.0f);
-  for (const long double position : {-1.0L, -0.6L, 2.5L, 3.0L})  // 2.5 rounds to even: 2
-    if (position != 2.5L)
-      EXPECT_EQ(Intercept([&] { array[Extended{position}] = 1; }), MessageId{0x1009}) << double(position);
+  EXPECT_EQ(Intercept([&] { array[Extended{2.5L}] = 1; }), std::nullopt);  // rounds to even: 2
+  for (const long double position : {-1.0L, -0.6L, 2.6L, 3.0L})
+    EXPECT_EQ(Intercept([&] { array[Extended{position}] = 1; }), MessageId{0x1009}) << double(position);
   FixedRealArray<8> fixed;
   EXPECT_EQ(Intercept([&] { fixed[8] = 1; }), MessageId{0x1009});
   EXPECT_EQ(Intercept([&] { fixed[-1] = 1; }), MessageId{0x1009});
