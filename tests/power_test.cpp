@@ -163,7 +163,10 @@ bool Beyond(mpfr_ptr v, long exponentOfTwo) {  // |v| >= 2^exponentOfTwo
 int Sign(mpfr_ptr v) { return mpfr_sgn(v); }
 
 // Steps 5 to 7 of the model, from y (64 bits) on.
-std::optional<Outcome> ModelAfterY(mpfr_ptr y, bool negate, Closeness* closeness) {
+// Values of 2^|f| - 1 already rounded, keyed by |f|, for a caller that meets the same f many times.
+using ExpCache = std::vector<std::pair<long double, long double>>;
+
+std::optional<Outcome> ModelAfterY(mpfr_ptr y, bool negate, Closeness* closeness, ExpCache* cache = nullptr) {
   Mp limit(64);
   mpfr_set_d(limit, 32767.5, MPFR_RNDN);
   if (mpfr_cmpabs(y, limit) >= 0)
@@ -178,6 +181,12 @@ std::optional<Outcome> ModelAfterY(mpfr_ptr y, bool negate, Closeness* closeness
   mpfr_abs(magnitudeF, f, MPFR_RNDN);
 
   Mp t(64);
+  const long double key = mpfr_get_ld(magnitudeF, MPFR_RNDN);  // exact
+  const auto known = cache ? std::find_if(cache->begin(), cache->end(), [&](const auto& e) { return e.first == key; })
+                           : ExpCache::iterator{};
+  if (cache && known != cache->end()) {
+    mpfr_set_ld(t, known->second, MPFR_RNDN);
+  } else {
   RoundTo64(
       t,
       [&](mpfr_ptr approx, mpfr_prec_t p) {
@@ -195,6 +204,9 @@ std::optional<Outcome> ModelAfterY(mpfr_ptr y, bool negate, Closeness* closeness
       closeness ? &closeness->t : nullptr);
   if (closeness && !Beyond(t, -100))
     closeness->t = INFINITY;  // 1 + t is 1 whatever t's last bits are
+  if (cache)
+    cache->emplace_back(key, mpfr_get_ld(t, MPFR_RNDN));
+  }
 
   Mp r(64);
   mpfr_add_ui(r, t, 1, MPFR_RNDN);
@@ -648,62 +660,71 @@ bool TableY(const std::array<std::uint64_t, 3>& limbs, std::uint32_t bits, int e
   return true;
 }
 
-// Every binary32 pattern (except infinities, NaNs and the subnormals, which Power takes as zeros and
-// the edge table covers), positive and negative, squared and cubed, against the model, binade by
-// binade. Reports for each binade how near any exact y or 2^|f| - 1 came to a 64-bit midpoint,
-// which says whether Power's careful way is ever taken for the program's calls.
-// VELMORAS_POWER_BINADES=first-last (biased exponents, 1-254 by default) runs a part of it.
+// Every positive normal binary32, squared and cubed, against the model. The subnormals are zeros to
+// Power and the edge table has them; a negative base takes the same steps on |b| and only adds the
+// sign rule, which the edge table and the random checks cover. The work goes fraction by fraction,
+// through all 254 binades of each: y for one fraction comes from FractionLogarithms, and |f|, which
+// depends on the binade only through the unit of y, repeats, so the model's 2^|f| - 1 is kept.
+// Reports how near any exact y or 2^|f| - 1 came to a 64-bit midpoint, which says whether Power's
+// careful way is ever taken for the program's calls.
 TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
-  int firstBinade = 1, lastBinade = 254;
-  if (const char* range = std::getenv("VELMORAS_POWER_BINADES")) {
-    ASSERT_EQ(std::sscanf(range, "%d-%d", &firstBinade, &lastBinade), 2) << range;
-  }
   const auto table = FractionLogarithms();
+  std::uint64_t fractions = 1u << 23;  // VELMORAS_POWER_FRACTIONS=n takes only the first n, for a quick look
+  if (const char* count = std::getenv("VELMORAS_POWER_FRACTIONS"))
+    fractions = std::min<std::uint64_t>(fractions, std::strtoull(count, nullptr, 10));
+  constexpr std::uint64_t kBatch = 1u << 14;
+  std::mutex reportGuard;
+  std::uint64_t reported = 0;
+  std::size_t differences = 0;
   Closeness all;
-  for (int binade = firstBinade; binade <= lastBinade; ++binade) {
-    const std::uint32_t first = static_cast<std::uint32_t>(binade) << 23;
-    std::vector<Closeness> nearest(std::max(1u, std::thread::hardware_concurrency()));
-    const auto failures = Parallel(1u << 23, [&](std::uint64_t from, std::uint64_t to, auto& failures, unsigned w) {
-      Closeness& mine = nearest[w];
-      Mp y(64);
-      for (std::uint64_t j = from; j < to; ++j) {
-        const std::uint32_t bits = first + static_cast<std::uint32_t>(j);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        for (const int exponent : {2, 3}) {
+  const auto failures = Parallel(fractions, [&](std::uint64_t from, std::uint64_t to, auto& failures, unsigned) {
+    Closeness mine;
+    Mp y(64);
+    std::size_t mineDifferent = 0;
+    std::uint64_t pending = 0;
+    for (std::uint64_t j = from; j < to; ++j) {
+      for (const int exponent : {2, 3}) {
+        ExpCache cache;
+        for (std::uint32_t binade = 1; binade <= 254; ++binade) {
+          const std::uint32_t bits = (binade << 23) | static_cast<std::uint32_t>(j);
+          float f;
+          std::memcpy(&f, &bits, 4);
           Closeness c;
-          std::optional<Outcome> want;
-          if (TableY(table[j], bits, exponent, y, &c.y))
-            want = ModelAfterY(y, false, &c);
-          else
-            want = ModelPower(f, exponent, &c);
+          const std::optional<Outcome> want = TableY(table[j], bits, exponent, y, &c.y)
+                                                  ? ModelAfterY(y, false, &c, &cache)
+                                                  : ModelPower(f, exponent, &c);
           mine.y = std::min(mine.y, c.y);
           mine.t = std::min(mine.t, c.t);
-          for (const long double base : {static_cast<long double>(f), -static_cast<long double>(f)}) {
-            Outcome expected = *want;
-            if (base < 0 && exponent == 3)
-              expected.value = -expected.value;
-            const Outcome got = Call(Power, base, exponent);
-            if (!Same(got, expected) && failures.size() < 20)
-              failures.push_back(Describe(base, exponent, got, expected));
+          const Outcome got = Call(Power, f, exponent);
+          if (!Same(got, *want)) {
+            ++mineDifferent;
+            if (failures.size() < 20)
+              failures.push_back(Describe(f, exponent, got, *want));
           }
         }
       }
-    });
-    ExpectNoFailures(failures);
-    Closeness here;
-    for (const Closeness& c : nearest) {
-      here.y = std::min(here.y, c.y);
-      here.t = std::min(here.t, c.t);
+      if (++pending == kBatch || j + 1 == to) {
+        std::lock_guard<std::mutex> lock(reportGuard);
+        all.y = std::min(all.y, mine.y);
+        all.t = std::min(all.t, mine.t);
+        differences += mineDifferent;
+        const bool crosses = (reported + pending) / (16 * kBatch) != reported / (16 * kBatch);
+        reported += pending;
+        mineDifferent = 0;
+        pending = 0;
+        if (crosses || reported == fractions) {
+          std::printf("%7.3f%% of the fractions: %zu differences; nearest to a midpoint: y 2^%.2f, 2^|f| - 1 2^%.2f\n",
+                      100.0 * static_cast<double>(reported) / static_cast<double>(fractions), differences,
+                      std::log2(all.y), std::log2(all.t));
+          std::fflush(stdout);
+        }
+      }
     }
-    all.y = std::min(all.y, here.y);
-    all.t = std::min(all.t, here.t);
-    std::printf("binade %3d (2^%d): %zu differences; nearest to a midpoint: y 2^%.2f, 2^|f| - 1 2^%.2f\n", binade,
-                binade - 127, failures.size(), std::log2(here.y), std::log2(here.t));
-    std::fflush(stdout);
-  }
-  std::printf("binades %d to %d, nearest approach to a 64-bit midpoint, relative: y 2^%.2f, 2^|f| - 1 2^%.2f\n",
-              firstBinade, lastBinade, std::log2(all.y), std::log2(all.t));
+  });
+  ExpectNoFailures(failures);
+  std::printf("every positive normal Real, squared and cubed: %zu differences; nearest approach to a 64-bit "
+              "midpoint, relative: y 2^%.2f, 2^|f| - 1 2^%.2f\n",
+              differences, std::log2(all.y), std::log2(all.t));
   // Power takes the careful way only within 2^-104 of a midpoint (with its own error, 2^-103).
   EXPECT_GT(all.y, 0x1p-103) << "some y took the careful way";
   EXPECT_GT(all.t, 0x1p-103) << "some 2^|f| - 1 took the careful way";
