@@ -31,7 +31,7 @@ sanitize:
 	ctest --preset sanitize -j $(JOBS)
 
 # Stress checks: each fuzz target for FUZZ_SECONDS (clang, build-fuzz/), and the end-to-end runs of
-# the real program under valgrind.
+# the real program under valgrind (a dynamically linked build in build-valgrind/).
 FUZZ_SECONDS ?= 60
 fuzz:
 	tools/install-fuzz-deps.sh
@@ -39,7 +39,7 @@ fuzz:
 
 valgrind:
 	tools/install-fuzz-deps.sh
-	BUILD=$(BUILD) tools/valgrind-transcripts.sh
+	tools/valgrind-transcripts.sh
 
 # Benchmarks, not tests: whole runs side by side with plain C programs, then the in-process ones
 # (bench/run.sh; Release build in build-bench/).

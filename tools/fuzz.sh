@@ -25,7 +25,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 declare -A max_len=([scan_number]=512 [line_input]=1024 [program]=4096)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORAS_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DVELMORAS_FUZZ=ON -DVELMORAS_STATIC=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/%/_fuzz}" -j "$jobs" >/dev/null
 
 found=0
