@@ -56,12 +56,17 @@ inline Transcript RunProgramOnFiles(const std::string& input, const char* extraE
   char* envp[] = {extra.empty() ? nullptr : extra.data(), nullptr};
   pid_t pid = -1;
   Transcript result;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) == 0) {
+  // A session of its own: no controlling terminal, so the line width is always 80.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(in);
   close(out);
   std::ifstream file(outPath, std::ios::binary);
