@@ -15,6 +15,7 @@
 
 #include "lifecycle/messages.h"
 #include "lifecycle/run_time_error.h"
+#include "numeric/power_tables.h"
 #include "numeric/x87.h"
 
 namespace velmoras {
@@ -118,20 +119,9 @@ QuadPair LnNearOne(Quad m) {
   return {2 * half.hi, 2 * half.lo};
 }
 
-struct WideConstants {
-  QuadPair ln2;
-  QuadPair inverseLn2;
-};
-
-const WideConstants& Constants() {
-  static const WideConstants constants = [] {
-    const QuadPair third = Divide({1, 0}, {3, 0});
-    const QuadPair half = Atanh(third);  // ln 2 = 2 atanh(1/3)
-    const QuadPair ln2{2 * half.hi, 2 * half.lo};
-    return WideConstants{ln2, Divide({1, 0}, ln2)};
-  }();
-  return constants;
-}
+// ln 2 and 1 / ln 2 to about 226 bits, as written in numeric/power_tables.h.
+constexpr QuadPair kLn2{power_tables::kLn2.hi, power_tables::kLn2.lo};
+constexpr QuadPair kInverseLn2{power_tables::kInverseLn2.hi, power_tables::kInverseLn2.lo};
 
 // The pair rounded once to a 64-bit significand, to nearest even. Rounding hi alone is right unless
 // hi is itself a midpoint; then the sign of lo says on which side the pair lies.
@@ -156,13 +146,13 @@ QuadPair CarefulLog2Times(long double magnitude, long double exponent) {
     m *= 2;
     --k;
   }
-  const QuadPair log2 = Add({static_cast<Quad>(k), 0}, Multiply(LnNearOne(m), Constants().inverseLn2));
+  const QuadPair log2 = Add({static_cast<Quad>(k), 0}, Multiply(LnNearOne(m), kInverseLn2));
   return Multiply(log2, {static_cast<Quad>(exponent), 0});
 }
 
 // 2^g - 1 for g = |f| in (0, 1/2], as e^(g ln 2) - 1 summed from its series: no cancellation.
 QuadPair CarefulExp2Minus1(long double g) {
-  const QuadPair x = Multiply(Constants().ln2, {static_cast<Quad>(g), 0});
+  const QuadPair x = Multiply(kLn2, {static_cast<Quad>(g), 0});
   QuadPair term = x;
   QuadPair sum = x;
   for (int k = 2;; ++k) {
@@ -193,7 +183,7 @@ long double Log2Times(long double magnitude, long double exponent, bool alwaysCa
 long double Exp2Minus1(long double g, bool alwaysCareful) {
   if (g == 0)
     return 0;
-  const Quad quick = expm1q(static_cast<Quad>(g) * Constants().ln2.hi);  // ln 2 rounded to 113 bits
+  const Quad quick = expm1q(static_cast<Quad>(g) * kLn2.hi);  // ln 2 rounded to 113 bits
   if (!alwaysCareful && !NearMidpoint(quick))
     return static_cast<long double>(quick);
   return RoundPair(CarefulExp2Minus1(g));
