@@ -12,6 +12,8 @@
 #include <quadmath.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "lifecycle/messages.h"
 #include "lifecycle/run_time_error.h"
@@ -238,9 +240,60 @@ Extended PowerBy(Extended base, Extended exponent, bool alwaysCareful) {
   return Extended{negate ? -r : r};
 }
 
+// ---- The memo of recent results ------------------------------------------------------------------
+
+// An Extended's 80 bits: the significand and the sign-and-exponent word. Values that compare equal
+// may differ here (+0 and -0): the memo keys on the bits, so it returns only what these very
+// operands gave.
+struct Bits80 {
+  std::uint64_t significand = 0;
+  std::uint16_t top = 0;
+  bool operator==(const Bits80&) const = default;
+};
+
+Bits80 BitsOf(long double v) {
+  Bits80 bits;
+  std::memcpy(&bits.significand, &v, 8);
+  std::memcpy(&bits.top, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+  return bits;
+}
+
+// The last kMemoSize results of this thread, replaced oldest first. The program squares and cubes
+// each coordinate of an edge's end node, and the next edge starts at that node: 16 calls per edge
+// with 4 new operand pairs, so 16 entries keep what the next edge asks again. Power is a function of
+// its operands' bits alone (the caller's settings do not enter), so a stored result is the result.
+// Faults are not stored: they are raised again by the full computation. thread_local: tests call
+// Power from several threads.
+constexpr int kMemoSize = 16;
+struct MemoEntry {
+  Bits80 base;
+  Bits80 exponent;
+  long double result = 0;
+};
+struct Memo {
+  MemoEntry entries[kMemoSize];
+  int filled = 0;  // entries in use: the first `filled`
+  int next = 0;    // the entry replaced next
+};
+thread_local Memo memo;
+
 }  // namespace
 
-Extended Power(Extended base, Extended exponent) { return PowerBy(base, exponent, false); }
+Extended Power(Extended base, Extended exponent) {
+  const Bits80 baseBits = BitsOf(base.value);
+  const Bits80 exponentBits = BitsOf(exponent.value);
+  for (int i = 0; i < memo.filled; ++i) {
+    const MemoEntry& entry = memo.entries[i];
+    if (entry.base == baseBits && entry.exponent == exponentBits)
+      return Extended{entry.result};  // no arithmetic: no setting changed, no flag raised
+  }
+  const Extended result = PowerBy(base, exponent, false);
+  memo.entries[memo.next] = {baseBits, exponentBits, result.value};
+  memo.next = (memo.next + 1) % kMemoSize;
+  if (memo.filled < kMemoSize)
+    ++memo.filled;
+  return result;
+}
 
 namespace detail {
 Extended PowerAlwaysCareful(Extended base, Extended exponent) { return PowerBy(base, exponent, true); }

@@ -14,7 +14,8 @@ namespace velmoras {
 // y and 2^|f| - 1 are each the exact value rounded once to a 64-bit significand, to nearest even;
 // the addition of 1, the reciprocal and the scaling are Extended operations. The steps run under the
 // program's settings whatever the caller's; on return the caller's control word is back and no
-// exception flag is set. A result beyond the Extended range (only for y from 16384 up, which this
+// exception flag raised by them is left set (a result repeated from the memo of recent results
+// runs no step: it leaves the flags as they were). A result beyond the Extended range (only for y from 16384 up, which this
 // program never forms) faults "Overflow"; an infinite or NaN operand (never formed) faults too.
 Extended Power(Extended base, Extended exponent);
 

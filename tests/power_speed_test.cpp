@@ -1,10 +1,15 @@
-// Power's literal constants, recomputed with MPFR and compared bit for bit.
+// Power's speed-ups: its literal constants recomputed with MPFR, and its memo of recent results,
+// which must give the bits of the full computation.
 #include <gtest/gtest.h>
 #define MPFR_WANT_FLOAT128
 #include <mpfr.h>
 
+#include <cfenv>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "lifecycle/run_time_error.h"
 #include "numeric/power.h"
 #include "numeric/power_tables.h"
 #include "numeric/x87.h"
@@ -44,6 +49,44 @@ TEST(PowerConstants, Ln2PairsAreTheRoundedConstants) {
   ExpectQuadPair(power_tables::kInverseLn2, inverse, "1 / ln 2");
   mpfr_clears(ln2, inverse, static_cast<mpfr_ptr>(nullptr));
   mpfr_free_cache();
+}
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// More operand pairs than the memo holds, asked three times over in a different order each time, so
+// that each call meets a stored entry, an evicted one, or none: every result has the bits of the
+// computation done afresh (also for an exponent one unit from an entry's), no flag is left raised,
+// and a call that faults faults again.
+TEST(PowerMemo, RepeatedOperandsGiveTheFullComputationsBits) {
+  struct Operands {
+    long double base, exponent;
+  };
+  std::vector<Operands> calls;
+  for (int i = 0; i < 20; ++i) {
+    calls.push_back({1.5L + i * 0.0625L, 2});
+    calls.push_back({-3.25L - i, 3});
+  }
+  calls.push_back({7, 0.0L});
+  calls.push_back({7, -0.0L});
+  calls.push_back({0x1.000002p0L, 2});
+  calls.push_back({0x1.000002p0L, 0x1.0000000000000002p1L});  // a neighbour of 2
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      const Operands& c = calls[(k * (2 * round + 1)) % calls.size()];
+      const long double fresh = detail::PowerAlwaysCareful(Extended{c.base}, Extended{c.exponent}).value;
+      for (int again = 0; again < 2; ++again) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const long double got = Power(Extended{c.base}, Extended{c.exponent}).value;
+        EXPECT_TRUE(SameBits(got, fresh)) << "Power(" << static_cast<double>(c.base) << ", "
+                                          << static_cast<double>(c.exponent) << ")";
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+      }
+    }
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_TRUE(Intercept([] { Power(Extended{-2.0L}, Extended{0.5L}); }).has_value());
+      EXPECT_TRUE(Intercept([] { Power(Extended{0.0L}, Extended{-1.0L}); }).has_value());
+    }
+  }
 }
 
 }  // namespace
