@@ -1,4 +1,3 @@
-# Power's speed-ups: its literal constants and tables against MPFR, and its fast way against the
-# reference way bit for bit. The long check (label long) takes ten million Real bases:
-#   ctest --test-dir <build> -L long --output-on-failure
+# Power's speed-ups: its literal constants against MPFR, and its memo of recent results against the
+# full computation, bit for bit.
 velmoras_test(power_speed_test power_speed_test.cpp LIBS PkgConfig::MPFR PkgConfig::GMP)
