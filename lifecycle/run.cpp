@@ -10,7 +10,7 @@
 namespace velmoras {
 namespace {
 
-// How the run ends once it has been decided; thrown by EndProgram and BreakProgram.
+// The run ended by the break key; thrown by BreakProgram.
 struct ProgramEnd {};
 // A system too old to run on: the run ends at once, writing nothing.
 struct SilentEnd {};
@@ -138,9 +138,9 @@ void StartUp(Run& run) {
   platform.SetUpFloatingPoint();  // the routine starts from the start settings
 }
 
-void EndProgram(Run& run) {
+int EndProgram(Run& run) {
   run.state.failureId = 0;
-  throw ProgramEnd{};
+  return ClosingSequence(run, 0);
 }
 
 void BreakProgram(Run& run) {
@@ -155,7 +155,6 @@ int RunProgram(Platform& platform, Routine routine) {
   try {
     StartUp(run);
     routine(run);
-    EndProgram(run);
   } catch (const ProgramEnd&) {
     return ClosingSequence(run, 0);
   } catch (const SilentEnd&) {
@@ -165,6 +164,7 @@ int RunProgram(Platform& platform, Routine routine) {
   } catch (const std::bad_alloc&) {
     return ClosingSequence(run, ReportFailure(run, NormalMessageId(errors::kOutOfMemory)));
   }
+  return EndProgram(run);
 }
 
 }  // namespace velmoras

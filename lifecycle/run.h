@@ -41,8 +41,9 @@ int RunProgram(Platform& platform, Routine routine);
 // checking. A failure ends the run through RunTimeError; a system below version 2 ends it silently.
 void StartUp(Run& run);
 
-// The normal end after the last result: nothing more is written.
-[[noreturn]] void EndProgram(Run& run);
+// The normal end after the last result: nothing more is written. Runs the closing sequence and gives
+// the exit status (0). The routine's return leads here without unwinding: a normal run throws nothing.
+int EndProgram(Run& run);
 
 // Ctrl-C or Ctrl-Break at the line input: type-ahead discarded, "*Break*" written at the cursor.
 [[noreturn]] void BreakProgram(Run& run);

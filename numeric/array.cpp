@@ -23,11 +23,7 @@ void DimensionArray(Platform& platform, RealArray& array, Index upperBound) {
   void* block = platform.AllocateBlock(slotCount * sizeof(Real));
   if (block == nullptr)
     RunTimeError(errors::kOutOfMemory);
-  // The block is zero-filled, and an all-zero Real is +0: create the Reals over it.
-  Real* slots = static_cast<Real*>(block);
-  for (std::size_t i = 0; i < slotCount; ++i)
-    new (&slots[i]) Real();
-  array.slots = slots;
+  array.slots = static_cast<Real*>(block);  // zero-filled: every slot holds +0
   array.upperBound = upperBound;
 }
 

@@ -2,8 +2,10 @@
 // node-slot store. Every access goes through RoundToIndex and a bounds check.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 
 #include "numeric/real.h"
 
@@ -29,14 +31,28 @@ struct RealArray {
 // "Out of memory" (7) when the platform has no block for it.
 void DimensionArray(Platform& platform, RealArray& array, Index upperBound);
 
-// A fixed array with slots 0..Slots-1, all 0 at start.
+// Zero-filled memory holds Reals of value +0: a Real is its bits, with nothing to construct or destroy.
+static_assert(std::is_trivially_copyable_v<Real> && std::is_trivially_destructible_v<Real>);
+
+// A fixed array with slots 0..Slots-1, all 0 at start. Its storage comes zero-filled from the system,
+// so a large array costs nothing until its slots are used.
 template <std::size_t Slots>
-struct FixedRealArray {
-  std::array<Real, Slots> slots{};
+class FixedRealArray {
+ public:
+  FixedRealArray() : slots_(static_cast<Real*>(std::calloc(Slots, sizeof(Real)))) {
+    if (slots_ == nullptr)
+      throw std::bad_alloc();
+  }
+  ~FixedRealArray() { std::free(slots_); }
+  FixedRealArray(const FixedRealArray&) = delete;
+  FixedRealArray& operator=(const FixedRealArray&) = delete;
 
   Real& operator[](Extended position) {
-    return SlotAt(slots.data(), static_cast<int>(Slots) - 1, position);
+    return SlotAt(slots_, static_cast<int>(Slots) - 1, position);
   }
+
+ private:
+  Real* slots_;
 };
 
 }  // namespace velmoras

@@ -16,7 +16,6 @@ namespace velmoras {
 namespace {
 
 constexpr std::size_t kOutputBufferLimit = 1 << 16;
-constexpr std::size_t kInputChunk = 1 << 16;
 
 // A failed read of a redirected standard input, as the run reports it.
 MessageId ReadFailure(int error) {
@@ -95,26 +94,24 @@ void PosixPlatform::FlushStandardOutput() {
 }
 
 std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
-  if (inputNext_ == input_.size()) {
+  if (inputNext_ == inputSize_) {
     if (inputEnded_)
       return std::nullopt;
     FlushStandardOutput();
-    input_.resize(kInputChunk);
     ssize_t n;
     do {
-      n = ::read(STDIN_FILENO, input_.data(), input_.size());
+      n = ::read(STDIN_FILENO, input_.get(), kInputChunk);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       const int error = errno;
-      input_.clear();
-      inputNext_ = 0;
+      inputSize_ = inputNext_ = 0;
       if (error == EBADF) {  // no standard input at all: as if it were empty
         inputEnded_ = true;
         return std::nullopt;
       }
       RunTimeError(ReadFailure(error));
     }
-    input_.resize(static_cast<std::size_t>(n));
+    inputSize_ = static_cast<std::size_t>(n);
     inputNext_ = 0;
     if (n == 0) {
       inputEnded_ = true;

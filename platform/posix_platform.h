@@ -2,6 +2,7 @@
 // its controlling terminal as the console.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,9 @@ class PosixPlatform final : public Platform {
 
   Terminal terminal_;
   std::string output_;          // standard output not yet written
-  std::string input_;           // standard input read ahead
+  static constexpr std::size_t kInputChunk = 1 << 16;
+  std::unique_ptr<char[]> input_ = std::make_unique_for_overwrite<char[]>(kInputChunk);  // read ahead
+  std::size_t inputSize_ = 0;   // bytes of input_ that hold standard input
   std::size_t inputNext_ = 0;   // next unread byte of input_
   bool inputEnded_ = false;
   std::vector<void*> blocks_;   // every block AllocateBlock handed out; freed with the platform
