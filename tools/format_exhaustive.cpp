@@ -17,19 +17,17 @@
 #include <gmp.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/number_format.h"
 #include "numeric/real.h"
+#include "tools/pattern_sweep.h"
 
 namespace {
 
@@ -184,13 +182,6 @@ struct Finding {
   std::string model;
 };
 
-struct Shared {
-  bool full = true;                // both signs of every magnitude, else one pattern per index
-  std::uint64_t stride = 1;
-  std::uint64_t count = 0;         // indices to visit
-  std::atomic<std::uint64_t> next{0};  // first index of the next chunk to take
-};
-
 struct Tally {
   std::uint64_t checked = 0;
   std::uint64_t mismatches = 0;
@@ -218,25 +209,6 @@ void Check(std::uint32_t bits, const ModelResult& model, Tally& tally) {
   }
 }
 
-void Work(Shared& shared, Tally& tally) {
-  Model model;
-  ModelResult result;
-  constexpr std::uint64_t kChunk = 1 << 16;
-  for (;;) {
-    const std::uint64_t begin = shared.next.fetch_add(kChunk);
-    if (begin >= shared.count) break;
-    const std::uint64_t end = std::min(begin + kChunk, shared.count);
-    for (std::uint64_t i = begin; i < end; ++i) {
-      const auto bits = static_cast<std::uint32_t>(i * shared.stride);
-      if ((bits & 0x7F800000u) == 0x7F800000u) continue;  // infinity or NaN
-      const std::uint32_t magnitudeBits = bits & 0x7FFFFFFFu;
-      model.Run(std::bit_cast<float>(magnitudeBits), result);
-      Check(bits, result, tally);
-      if (shared.full) Check(bits | 0x80000000u, result, tally);
-    }
-  }
-}
-
 void Print(const char* heading, std::vector<Finding>& list, const char* second) {
   std::sort(list.begin(), list.end(), [](const Finding& a, const Finding& b) { return a.bits < b.bits; });
   if (list.size() > kKeep) list.resize(kKeep);
@@ -248,31 +220,27 @@ void Print(const char* heading, std::vector<Finding>& list, const char* second) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Shared shared;
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: %s [stride]\n", argv[0]);
+  const std::uint64_t stride = velmoras::tools::StrideArgument(argc, argv);
+  if (stride == 0)
     return 2;
-  }
-  if (argc == 2) {
-    char* end = nullptr;
-    const unsigned long long s = std::strtoull(argv[1], &end, 10);
-    if (*argv[1] == '\0' || *end != '\0' || s == 0 || s > 0xFFFFFFFFull) {
-      std::fprintf(stderr, "%s: the stride must be a whole number from 1 to 4294967295\n", argv[0]);
-      return 2;
-    }
-    shared.stride = s;
-  }
-  shared.full = shared.stride == 1;
-  shared.count = shared.full ? 0x7F800000ull : (0xFFFFFFFFull / shared.stride) + 1;
-
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<Tally> tallies(threads);
-  const auto start = std::chrono::steady_clock::now();
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work, std::ref(shared), std::ref(tallies[t]));
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The whole run takes each magnitude once and checks both its signs; a sample takes patterns.
+  const bool full = stride == 1;
+  const std::uint64_t count = full ? 0x7F800000ull : (0xFFFFFFFFull / stride) + 1;
+  velmoras::tools::SweepTime time;
+  std::vector<Tally> tallies = velmoras::tools::OnEveryCore<Tally>(
+      count,
+      [&](std::uint64_t i, Tally& tally) {
+        thread_local Model model;
+        thread_local ModelResult result;
+        const auto bits = static_cast<std::uint32_t>(i * stride);
+        if ((bits & 0x7F800000u) == 0x7F800000u) return;  // infinity or NaN
+        model.Run(std::bit_cast<float>(bits & 0x7FFFFFFFu), result);
+        Check(bits, result, tally);
+        if (full) Check(bits | 0x80000000u, result, tally);
+      },
+      time);
+  const unsigned threads = time.threads;
+  const double seconds = time.seconds;
 
   Tally total;
   for (Tally& t : tallies) {
@@ -282,11 +250,11 @@ int main(int argc, char** argv) {
     for (Finding& f : t.firstMismatches) total.firstMismatches.push_back(std::move(f));
     for (Finding& f : t.firstDifferences) total.firstDifferences.push_back(std::move(f));
   }
-  if (shared.full)
+  if (full)
     std::printf("all finite binary32 patterns, %u threads, %.1f s\n", threads, seconds);
   else
     std::printf("every %llu-th bit pattern, %u threads, %.1f s\n",
-                static_cast<unsigned long long>(shared.stride), threads, seconds);
+                static_cast<unsigned long long>(stride), threads, seconds);
   std::printf("%llu values checked, %llu mismatches\n", static_cast<unsigned long long>(total.checked),
               static_cast<unsigned long long>(total.mismatches));
   Print("mismatch", total.firstMismatches, "model");

@@ -20,14 +20,11 @@
 // Prints "<count> values, <count> mismatches" and the first mismatches of each kind in hex with their
 // texts; exits 1 when the parser causes a mismatch, 2 on a bad argument, 0 otherwise.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/number_format.h"
@@ -35,6 +32,7 @@
 #include "lifecycle/run_time_error.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
+#include "tools/pattern_sweep.h"
 
 namespace {
 
@@ -44,12 +42,6 @@ struct Finding {
   std::uint32_t bits;       // the pattern written
   std::string text;         // its FormatReal text
   std::string outcome;      // what reading it back gave
-};
-
-struct Shared {
-  std::uint64_t stride = 1;
-  std::uint64_t count = 0;             // indices to visit
-  std::atomic<std::uint64_t> next{0};  // first index of the next chunk to take
 };
 
 struct Tally {
@@ -118,21 +110,6 @@ void Check(std::uint32_t bits, Tally& tally) {
   }
 }
 
-void Work(Shared& shared, Tally& tally) {
-  velmoras::SetUpExtendedArithmetic();  // the control word is each thread's own
-  constexpr std::uint64_t kChunk = 1 << 16;
-  for (;;) {
-    const std::uint64_t begin = shared.next.fetch_add(kChunk);
-    if (begin >= shared.count) break;
-    const std::uint64_t end = std::min(begin + kChunk, shared.count);
-    for (std::uint64_t i = begin; i < end; ++i) {
-      const auto bits = static_cast<std::uint32_t>(i * shared.stride);
-      if ((bits & 0x7F800000u) == 0x7F800000u) continue;  // infinity or NaN
-      Check(bits, tally);
-    }
-  }
-}
-
 void Print(const char* heading, std::vector<Finding>& list) {
   std::sort(list.begin(), list.end(), [](const Finding& a, const Finding& b) { return a.bits < b.bits; });
   if (list.size() > kKeep) list.resize(kKeep);
@@ -147,30 +124,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: the floating-point unit does not take the program's settings\n", argv[0]);
     return 2;
   }
-  Shared shared;
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: %s [stride]\n", argv[0]);
+  const std::uint64_t stride = velmoras::tools::StrideArgument(argc, argv);
+  if (stride == 0)
     return 2;
-  }
-  if (argc == 2) {
-    char* end = nullptr;
-    const unsigned long long s = std::strtoull(argv[1], &end, 10);
-    if (*argv[1] == '\0' || *end != '\0' || s == 0 || s > 0xFFFFFFFFull) {
-      std::fprintf(stderr, "%s: the stride must be a whole number from 1 to 4294967295\n", argv[0]);
-      return 2;
-    }
-    shared.stride = s;
-  }
-  shared.count = 0xFFFFFFFFull / shared.stride + 1;
-
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<Tally> tallies(threads);
-  const auto start = std::chrono::steady_clock::now();
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work, std::ref(shared), std::ref(tallies[t]));
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  velmoras::tools::SweepTime time;
+  std::vector<Tally> tallies = velmoras::tools::OnEveryCore<Tally>(
+      0xFFFFFFFFull / stride + 1,
+      [&](std::uint64_t i, Tally& tally) {
+        thread_local const bool settings = velmoras::SetUpExtendedArithmetic();  // each thread's own
+        (void)settings;
+        const auto bits = static_cast<std::uint32_t>(i * stride);
+        if ((bits & 0x7F800000u) == 0x7F800000u) return;  // infinity or NaN
+        Check(bits, tally);
+      },
+      time);
+  const unsigned threads = time.threads;
+  const double seconds = time.seconds;
 
   Tally total;
   for (Tally& t : tallies) {
@@ -183,11 +152,11 @@ int main(int argc, char** argv) {
     for (Finding& f : t.firstFormatGaps) total.firstFormatGaps.push_back(std::move(f));
     for (Finding& f : t.firstNotNearest) total.firstNotNearest.push_back(std::move(f));
   }
-  if (shared.stride == 1)
+  if (stride == 1)
     std::printf("all finite binary32 patterns, %u threads, %.1f s\n", threads, seconds);
   else
     std::printf("every %llu-th bit pattern, %u threads, %.1f s\n",
-                static_cast<unsigned long long>(shared.stride), threads, seconds);
+                static_cast<unsigned long long>(stride), threads, seconds);
   std::printf("%llu values, %llu mismatches\n", static_cast<unsigned long long>(total.values),
               static_cast<unsigned long long>(total.mismatches));
   const std::uint64_t parsers = total.mismatches - total.formatGaps;
