@@ -660,13 +660,12 @@ bool TableY(const std::array<std::uint64_t, 3>& limbs, std::uint32_t bits, int e
   return true;
 }
 
-// Every positive normal binary32, squared and cubed, against the model. The subnormals are zeros to
-// Power and the edge table has them; a negative base takes the same steps on |b| and only adds the
-// sign rule, which the edge table and the random checks cover. The work goes fraction by fraction,
-// through all 254 binades of each: y for one fraction comes from FractionLogarithms, and |f|, which
-// depends on the binade only through the unit of y, repeats, so the model's 2^|f| - 1 is kept.
-// Reports how near any exact y or 2^|f| - 1 came to a 64-bit midpoint, which says whether Power's
-// careful way is ever taken for the program's calls.
+// Every finite binary32, of either sign, squared and cubed, against the model. The work goes fraction by fraction, through all binades of each: y for one fraction
+// comes from FractionLogarithms, and |f|, which depends on the binade only through the unit of y,
+// repeats, so the model's 2^|f| - 1 is kept. A negative base takes the same steps on |b|, so its model
+// value is the positive one, negated for the cube. Reports how near any exact y or 2^|f| - 1 came to
+// a 64-bit midpoint, which says whether Power's careful way is ever taken for the program's calls.
+// About half an hour on 15 cores.
 TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
   const auto table = FractionLogarithms();
   std::uint64_t fractions = 1u << 23;  // VELMORAS_POWER_FRACTIONS=n takes only the first n, for a quick look
@@ -685,21 +684,28 @@ TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
     for (std::uint64_t j = from; j < to; ++j) {
       for (const int exponent : {2, 3}) {
         ExpCache cache;
-        for (std::uint32_t binade = 1; binade <= 254; ++binade) {
+        for (std::uint32_t binade = 0; binade <= 254; ++binade) {
           const std::uint32_t bits = (binade << 23) | static_cast<std::uint32_t>(j);
           float f;
           std::memcpy(&f, &bits, 4);
           Closeness c;
-          const std::optional<Outcome> want = TableY(table[j], bits, exponent, y, &c.y)
+          // The subnormals (binade 0) are normal Extended values, beyond the table: the model's own
+          // logarithm takes them, and zero.
+          const std::optional<Outcome> want = binade != 0 && TableY(table[j], bits, exponent, y, &c.y)
                                                   ? ModelAfterY(y, false, &c, &cache)
                                                   : ModelPower(f, exponent, &c);
           mine.y = std::min(mine.y, c.y);
           mine.t = std::min(mine.t, c.t);
-          const Outcome got = Call(Power, f, exponent);
-          if (!Same(got, *want)) {
-            ++mineDifferent;
-            if (failures.size() < 20)
-              failures.push_back(Describe(f, exponent, got, *want));
+          Outcome negated = binade == 0 ? *ModelPower(-f, exponent) : *want;
+          if (exponent == 3 && binade != 0)
+            negated.value = -negated.value;
+          for (const auto& [base, expected] : {std::pair{f, *want}, std::pair{-f, negated}}) {
+            const Outcome got = Call(Power, base, exponent);
+            if (!Same(got, expected)) {
+              ++mineDifferent;
+              if (failures.size() < 20)
+                failures.push_back(Describe(base, exponent, got, expected));
+            }
           }
         }
       }
@@ -722,7 +728,7 @@ TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
     }
   });
   ExpectNoFailures(failures);
-  std::printf("every positive normal Real, squared and cubed: %zu differences; nearest approach to a 64-bit "
+  std::printf("every Real, squared and cubed: %zu differences; nearest approach to a 64-bit "
               "midpoint, relative: y 2^%.2f, 2^|f| - 1 2^%.2f\n",
               differences, std::log2(all.y), std::log2(all.t));
   // Power takes the careful way only within 2^-104 of a midpoint (with its own error, 2^-103).
