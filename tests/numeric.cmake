@@ -5,7 +5,7 @@ velmoras_test(power_test power_test.cpp LIBS PkgConfig::MPFR PkgConfig::GMP)
 velmoras_test(arithmetic_oracle_test arithmetic_oracle_test.cpp LIBS PkgConfig::GMP)
 
 # The long checks, left out of the default run (their GoogleTest names start with DISABLED_):
-#   ctest --test-dir <build> -L long --output-on-failure
+#   ctest --test-dir <build> -L long -R '^numeric\.' --output-on-failure
 add_test(NAME numeric.PowerEveryRealBase
          COMMAND power_test --gtest_also_run_disabled_tests --gtest_filter=PowerExhaustive.*)
 add_test(NAME numeric.ArithmeticHundredMillionPairs
