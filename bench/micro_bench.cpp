@@ -60,6 +60,24 @@ void BM_Power(benchmark::State& state) {
 }
 BENCHMARK(BM_Power)->ArgsProduct({{0, 1}, {2, 3}});
 
+// New operands every call, as each edge's end node brings: 4096 different Real coordinates of
+// either sign in turn, more than the memo of recent results holds, so every call computes.
+void BM_PowerNewOperands(benchmark::State& state) {
+  std::vector<Extended> bases;
+  for (int i = 0; i < 4096; ++i) {
+    const float coordinate = static_cast<float>((i % 2 ? -1 : 1) * (0.37 + 97.3 * i));
+    bases.push_back(Extended{static_cast<long double>(coordinate)});
+  }
+  const Extended exponent{static_cast<int>(state.range(0))};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Extended r = Power(bases[next], exponent);
+    benchmark::DoNotOptimize(r);
+    next = (next + 1) % bases.size();
+  }
+}
+BENCHMARK(BM_PowerNewOperands)->Arg(2)->Arg(3);
+
 // The answers of a section of one area: nodes counter-clockwise on a circle of radius 100.
 std::string PolygonAnswers(int nodes) {
   std::string answers = "1\r" + std::to_string(nodes) + "\r1\r";

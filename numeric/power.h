@@ -23,6 +23,37 @@ namespace detail {
 // Power with both transcendental steps always done the slow, careful way that Power keeps for
 // values next to a rounding boundary. For tests: both ways must give the same bits.
 Extended PowerAlwaysCareful(Extended base, Extended exponent);
+
+// Power without its memo: the fast first attempt where it applies (a base that is exactly a binary32
+// value, e = 2 or 3), the binary128 way for every other input and whenever the attempt falls back.
+Extended PowerWithoutMemo(Extended base, Extended exponent);
+// Power without its memo and without the fast first attempt: binary128 first, pairs of binary128
+// near a rounding boundary. For tests: every way must give the same bits.
+Extended PowerBinary128First(Extended base, Extended exponent);
+
+// One step of the fast attempt as Power forms it: hi + lo, hi being hi + lo rounded to 64 bits, lies
+// within bound of the exact value. Both need the program's settings in force.
+struct FastStep {
+  long double hi = 0;
+  long double lo = 0;
+  long double bound = 0;
+};
+// e * log2 b for b a positive binary32 value (normal or subnormal), e = 2 or 3.
+FastStep FastLog2Times(float magnitude, int exponent);
+// 2^g - 1 for g in (0, 1/2].
+FastStep FastExp2Minus1(long double g);
+
+// The exact value of a step rounded to 64 bits, when the step's bound makes that rounding certain:
+// true and *rounded = step.hi; false when a midpoint lies within reach (Power then falls back).
+bool CertainlyRounded(const FastStep& step, long double* rounded);
+
+// How many times, on the calling thread since it started, a step of the fast attempt found the exact
+// value possibly on the other side of a rounding boundary and Power redid it the binary128 way.
+struct FastFallbacks {
+  unsigned long long log2Times = 0;
+  unsigned long long exp2Minus1 = 0;
+};
+FastFallbacks FastFallbackCount();
 }  // namespace detail
 
 }  // namespace velmoras

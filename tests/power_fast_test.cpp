@@ -1,0 +1,337 @@
+// Power's fast first attempt: each step's pair against MPFR within its proven bound, and Power's
+// results with the attempt against the binary128 way, bit for bit, with the fallbacks counted.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "numeric/power.h"
+#include "numeric/x87.h"
+
+namespace velmoras {
+namespace {
+
+class ProgramSettings : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(SetUpExtendedArithmetic()); }
+};
+const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// ---- Power with the attempt against the binary128 way ----------------------------------------------
+
+struct Tally {
+  std::atomic<unsigned long long> calls{0}, mismatches{0}, log2Fallbacks{0}, exp2Fallbacks{0};
+};
+
+// Power(b, 2) and Power(b, 3) both ways for each base that bases(index) gives, index in [0, count),
+// spread over every core. Each thread starts with the program's settings.
+template <class Bases>
+void CompareBothWays(std::uint64_t count, Bases bases, Tally* tally) {
+  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < threads; ++w) {
+    workers.emplace_back([=] {
+      SetUpExtendedArithmetic();
+      const detail::FastFallbacks before = detail::FastFallbackCount();
+      unsigned long long calls = 0, mismatches = 0;
+      for (std::uint64_t index = w; index < count; index += threads) {
+        const float base = bases(index);
+        for (int exponent = 2; exponent <= 3; ++exponent) {
+          const Extended b{static_cast<long double>(base)}, e{exponent};
+          const long double fast = detail::PowerWithoutMemo(b, e).value;
+          const long double wide = detail::PowerBinary128First(b, e).value;
+          ++calls;
+          if (!SameBits(fast, wide) && ++mismatches <= 5)
+            ADD_FAILURE() << "base " << std::hexfloat << base << " exponent " << exponent << ": "
+                          << fast << " against " << wide;
+        }
+      }
+      const detail::FastFallbacks after = detail::FastFallbackCount();
+      tally->calls += calls;
+      tally->mismatches += mismatches;
+      tally->log2Fallbacks += after.log2Times - before.log2Times;
+      tally->exp2Fallbacks += after.exp2Minus1 - before.exp2Minus1;
+    });
+  }
+  for (std::thread& worker : workers)
+    worker.join();
+  EXPECT_EQ(tally->mismatches, 0u);
+  std::printf("%llu calls, fallbacks: %llu of y, %llu of 2^|f| - 1\n", tally->calls.load(),
+              tally->log2Fallbacks.load(), tally->exp2Fallbacks.load());
+}
+
+// Any finite binary32 bit pattern (both signs, zeros and subnormals included), from a hash of index.
+float RandomBase(std::uint64_t index, std::uint64_t seed) {
+  std::uint64_t x = (index + 1) * 0x9E3779B97F4A7C15ull ^ seed;
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  std::uint32_t bits = static_cast<std::uint32_t>(x);
+  if ((bits & 0x7F800000) == 0x7F800000)
+    bits &= 0xBFFFFFFF;  // no infinity or NaN: a Real is never one
+  return std::bit_cast<float>(bits);
+}
+
+TEST(PowerFast, AMillionRandomBasesGiveTheBinary128Bits) {
+  Tally tally;
+  CompareBothWays(1'000'000, [](std::uint64_t i) { return RandomBase(i, 1); }, &tally);
+}
+
+TEST(PowerFast, DISABLED_AHundredMillionRandomBasesGiveTheBinary128Bits) {
+  Tally tally;
+  CompareBothWays(100'000'000, [](std::uint64_t i) { return RandomBase(i, 2); }, &tally);
+}
+
+// Every significand of a binade, positive and (every other one) negative.
+void CompareBinade(int biasedExponent) {
+  Tally tally;
+  CompareBothWays(
+      std::uint64_t{1} << 23,
+      [=](std::uint64_t i) {
+        const std::uint32_t sign = (i & 1) << 31;
+        return std::bit_cast<float>(sign | static_cast<std::uint32_t>(biasedExponent) << 23 |
+                                    static_cast<std::uint32_t>(i));
+      },
+      &tally);
+}
+
+TEST(PowerFast, DISABLED_EveryBaseOfSevenBinades) {
+  for (int binade : {-1, 0, 1, 40, -100, 127}) {
+    std::printf("binade 2^%d: ", binade);
+    CompareBinade(binade + 127);
+  }
+  std::printf("subnormals: ");
+  CompareBinade(0);
+}
+
+// ---- The steps against MPFR ---------------------------------------------------------------------
+
+constexpr mpfr_prec_t kExact = 320;
+
+// |exact - (hi + lo)| / bound, with exact the step's value at kExact bits.
+double ErrorOverBound(mpfr_ptr exact, const detail::FastStep& step) {
+  mpfr_t pair, error;
+  mpfr_inits2(kExact, pair, error, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_ld(pair, step.hi, MPFR_RNDN);
+  mpfr_add_d(pair, pair, 0, MPFR_RNDN);
+  mpfr_set_ld(error, step.lo, MPFR_RNDN);
+  mpfr_add(pair, pair, error, MPFR_RNDN);  // exact at kExact bits
+  mpfr_sub(error, exact, pair, MPFR_RNDN);
+  const double ratio = step.bound == 0 ? (mpfr_zero_p(error) ? 0 : INFINITY)
+                                       : std::fabs(mpfr_get_d(error, MPFR_RNDN)) / static_cast<double>(step.bound);
+  mpfr_clears(pair, error, static_cast<mpfr_ptr>(nullptr));
+  return ratio;
+}
+
+// When the step claims a certain rounding, it must be MPFR's rounding of the exact value.
+void ExpectRoundingRight(mpfr_ptr exact, const detail::FastStep& step, bool* certain) {
+  long double rounded = 0;
+  *certain = detail::CertainlyRounded(step, &rounded);
+  if (*certain) {
+    EXPECT_TRUE(SameBits(rounded, mpfr_get_ld(exact, MPFR_RNDN))) << std::hexfloat << step.hi;
+  }
+}
+
+void ExactLog2Times(mpfr_ptr out, float magnitude, int exponent) {
+  mpfr_set_flt(out, magnitude, MPFR_RNDN);
+  mpfr_log2(out, out, MPFR_RNDN);
+  mpfr_mul_ui(out, out, static_cast<unsigned>(exponent), MPFR_RNDN);
+}
+
+void ExactExp2Minus1(mpfr_ptr out, long double g) {
+  mpfr_t ln2;
+  mpfr_init2(ln2, kExact + 20);
+  mpfr_const_log2(ln2, MPFR_RNDN);
+  mpfr_set_ld(out, g, MPFR_RNDN);
+  mpfr_mul(out, out, ln2, MPFR_RNDN);
+  mpfr_expm1(out, out, MPFR_RNDN);
+  mpfr_clear(ln2);
+}
+
+// Random positive binary32 values and random g of every exponent the program forms: each pair is
+// within its bound of MPFR's value, and a certain rounding is MPFR's.
+TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
+  std::mt19937_64 random(3);
+  mpfr_t exact;
+  mpfr_init2(exact, kExact);
+  double worstLog = 0, worstExp = 0;
+  bool certain = false;
+  for (int n = 0; n < 200'000; ++n) {
+    const float magnitude = std::fabs(RandomBase(static_cast<std::uint64_t>(n), 7));
+    if (magnitude == 0)
+      continue;
+    const int exponent = 2 + n % 2;
+    const detail::FastStep step = detail::FastLog2Times(magnitude, exponent);
+    ExactLog2Times(exact, magnitude, exponent);
+    worstLog = std::max(worstLog, ErrorOverBound(exact, step));
+    ExpectRoundingRight(exact, step, &certain);
+
+    // g = a 64-bit significand times 2^-(1..90), below 1/2.
+    const std::uint64_t significand = random() | std::uint64_t{1} << 63;
+    long double g = std::ldexp(static_cast<long double>(significand), -65 - static_cast<int>(random() % 90));
+    if (n % 16 == 0)
+      g = std::ldexp(static_cast<long double>(random() >> (random() % 64) | 1), -65);  // few bits
+    const detail::FastStep t = detail::FastExp2Minus1(g);
+    ExactExp2Minus1(exact, g);
+    worstExp = std::max(worstExp, ErrorOverBound(exact, t));
+    ExpectRoundingRight(exact, t, &certain);
+  }
+  // The ends of the table ranges.
+  for (const long double g : {0.5L, 0x1p-16L, 0x1p-8L, 0.5L - 0x1p-65L, 0x1.fffep-17L, 0x1p-90L}) {
+    ExactExp2Minus1(exact, g);
+    const detail::FastStep t = detail::FastExp2Minus1(g);
+    worstExp = std::max(worstExp, ErrorOverBound(exact, t));
+    ExpectRoundingRight(exact, t, &certain);
+  }
+  EXPECT_LE(worstLog, 1.0);
+  EXPECT_LE(worstExp, 1.0);
+  std::printf("largest error over bound: y %.3g, 2^g - 1 %.3g\n", worstLog, worstExp);
+  mpfr_clear(exact);
+  mpfr_free_cache();
+}
+
+// The relative distance from a step's pair to the nearest 64-bit midpoint, in units of the last place.
+double DistanceToMidpoint(const detail::FastStep& step) {
+  int exponent = 0;
+  std::frexp(step.hi, &exponent);
+  const long double unit = std::ldexp(1.0L, exponent - 64);
+  return std::fabs(0.5 - std::fabs(static_cast<double>(step.lo / unit)));
+}
+
+// Bases found by the scan below (its output), whose y or 2^|f| - 1 lies within 2^-22 units of a
+// 64-bit midpoint; several of them make the attempt fall back.
+struct NearMidpoint {
+  float base;
+  int exponent;
+};
+constexpr NearMidpoint kNearMidpoints[] = {
+    {0x1.0c36fap+0f, 3},  {0x1.13779ap+0f, 3},  {0x1.bb2154p+0f, 2},  {0x1.d36ecep+0f, 3},
+    {0x1.eaf422p+0f, 3},  {0x1.ee7744p+0f, 2},  {0x1.f906b4p+0f, 2},  {0x1.fbf0fp+0f, 2},
+    {0x1.0a693p+40f, 3},  {0x1.164ffap+40f, 2}, {0x1.49be78p+40f, 3}, {0x1.6e975p+40f, 2},
+    {0x1.97da6cp+40f, 2}, {0x1.a379ecp+40f, 3}, {0x1.d963dcp+40f, 3}, {0x1.e8f3a8p+40f, 3},
+    {0x1.ed8a6cp+40f, 3}, {0x1.412c1ep+0f, 3},  {0x1.9b440ep+0f, 3},  {0x1.debe92p+0f, 2},
+    {0x1.e2511p+0f, 2},   {0x1.e5f102p+0f, 2},  {0x1.eb82ep+0f, 2},   {0x1.155f22p+40f, 3},
+    {0x1.4cc47p+40f, 2},  {0x1.562dc6p+40f, 2}, {0x1.8ea412p+40f, 2}, {0x1.adbc02p+40f, 3},
+    {0x1.c36c82p+40f, 3}, {0x1.f9d194p+40f, 2},
+};
+
+// Each step of these within its bound of MPFR's value, a certain rounding MPFR's, and Power with the
+// attempt (either sign of the base) the binary128 bits; the fallbacks they cause are counted.
+TEST(PowerFastSteps, BasesNextToAMidpoint) {
+  mpfr_t exact;
+  mpfr_init2(exact, kExact);
+  int certainSteps = 0, fallbacks = 0;
+  for (const NearMidpoint& c : kNearMidpoints) {
+    const detail::FastStep y = detail::FastLog2Times(c.base, c.exponent);
+    ExactLog2Times(exact, c.base, c.exponent);
+    EXPECT_LE(ErrorOverBound(exact, y), 1.0) << std::hexfloat << c.base;
+    bool certain = false;
+    ExpectRoundingRight(exact, y, &certain);
+    certainSteps += certain;
+    fallbacks += !certain;
+    const long double rounded = mpfr_get_ld(exact, MPFR_RNDN);
+    const long double g = std::fabs(rounded - std::nearbyint(rounded));
+    if (g != 0) {
+      const detail::FastStep t = detail::FastExp2Minus1(g);
+      ExactExp2Minus1(exact, g);
+      EXPECT_LE(ErrorOverBound(exact, t), 1.0) << std::hexfloat << c.base;
+      ExpectRoundingRight(exact, t, &certain);
+      certainSteps += certain;
+      fallbacks += !certain;
+    }
+    for (const float sign : {1.0f, -1.0f}) {
+      const Extended b{static_cast<long double>(sign * c.base)}, e{c.exponent};
+      EXPECT_TRUE(SameBits(detail::PowerWithoutMemo(b, e).value, detail::PowerBinary128First(b, e).value))
+          << std::hexfloat << c.base << " exponent " << c.exponent;
+    }
+  }
+  EXPECT_GE(fallbacks, 10);  // the scan's count: these lie nearer a midpoint than the bounds resolve
+  std::printf("%d steps rounded by the attempt, %d fall back\n", certainSteps, fallbacks);
+  mpfr_clear(exact);
+  mpfr_free_cache();
+}
+
+// Adversarial operands: among every significand of the binade [1, 2) (and [2^40, 2^41)) with e = 2
+// and 3, the bases whose y lies nearest a midpoint, and the f they give nearest one for 2^|f| - 1.
+// Against MPFR: each is within its bound, a certain rounding is right, and the nearest ones fall back;
+// Power with the attempt gives the binary128 bits for each.
+TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
+  struct Candidate {
+    double distance;
+    float base;
+    int exponent;
+  };
+  std::vector<Candidate> nearY, nearT;
+  for (int binade : {127, 167}) {
+    for (std::uint32_t fraction = 0; fraction < 1u << 23; ++fraction) {
+      const float base = std::bit_cast<float>(static_cast<std::uint32_t>(binade) << 23 | fraction);
+      for (int exponent = 2; exponent <= 3; ++exponent) {
+        const detail::FastStep y = detail::FastLog2Times(base, exponent);
+        const double distance = DistanceToMidpoint(y);
+        if (distance < 0x1p-22)
+          nearY.push_back({distance, base, exponent});
+        const long double f = y.hi - std::nearbyint(y.hi);
+        if (f != 0) {
+          const double tDistance = DistanceToMidpoint(detail::FastExp2Minus1(std::fabs(f)));
+          if (tDistance < 0x1p-22)
+            nearT.push_back({tDistance, base, exponent});
+        }
+      }
+    }
+  }
+  mpfr_t exact;
+  mpfr_init2(exact, kExact);
+  int fallbacksY = 0, fallbacksT = 0;
+  double nearestY = 1, nearestT = 1;
+  for (const Candidate& c : nearY) {
+    ExactLog2Times(exact, c.base, c.exponent);
+    const detail::FastStep step = detail::FastLog2Times(c.base, c.exponent);
+    EXPECT_LE(ErrorOverBound(exact, step), 1.0);
+    bool certain = false;
+    ExpectRoundingRight(exact, step, &certain);
+    fallbacksY += !certain;
+    std::printf("  y: %a e=%d %.3g units%s\n", c.base, c.exponent, c.distance, certain ? "" : " (falls back)");
+    nearestY = std::min(nearestY, c.distance);
+  }
+  for (const Candidate& c : nearT) {
+    const long double y = detail::FastLog2Times(c.base, c.exponent).hi;
+    const long double g = std::fabs(y - std::nearbyint(y));
+    ExactExp2Minus1(exact, g);
+    const detail::FastStep step = detail::FastExp2Minus1(g);
+    EXPECT_LE(ErrorOverBound(exact, step), 1.0);
+    bool certain = false;
+    ExpectRoundingRight(exact, step, &certain);
+    fallbacksT += !certain;
+    std::printf("  t: %a e=%d %.3g units%s\n", c.base, c.exponent, c.distance, certain ? "" : " (falls back)");
+    nearestT = std::min(nearestT, c.distance);
+  }
+  for (const std::vector<Candidate>* list : {&nearY, &nearT}) {
+    for (const Candidate& c : *list) {
+      for (const float sign : {1.0f, -1.0f}) {
+        const Extended b{static_cast<long double>(sign * c.base)}, e{c.exponent};
+        EXPECT_TRUE(SameBits(detail::PowerWithoutMemo(b, e).value, detail::PowerBinary128First(b, e).value))
+            << std::hexfloat << c.base << " exponent " << c.exponent;
+      }
+    }
+  }
+  std::printf("y within 2^-22 units of a midpoint: %zu (nearest %.3g units), %d fall back; "
+              "2^|f| - 1: %zu (nearest %.3g), %d fall back\n",
+              nearY.size(), nearestY, fallbacksY, nearT.size(), nearestT, fallbacksT);
+  EXPECT_GT(fallbacksY + fallbacksT, 0);  // the nearest are closer than any bound can resolve
+  mpfr_clear(exact);
+  mpfr_free_cache();
+}
+
+}  // namespace
+}  // namespace velmoras
