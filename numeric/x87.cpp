@@ -21,11 +21,21 @@ bool SetUpExtendedArithmetic() {
   return (ReadControlWord() & kMeaningful) == (kProgramControlWord & kMeaningful);
 }
 
+// Clears the exception flags of the x87 unit and of the SSE unit (which binary128 arithmetic in
+// software may touch), without the full environment save and reload of feclearexcept.
+static void ForgetExceptionFlags() {
+  __asm__ volatile("fnclex");
+  std::uint32_t mxcsr;
+  __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+  mxcsr &= ~0x3Fu;  // the six sticky flags
+  __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
 ArithmeticSettingsGuard::ArithmeticSettingsGuard() : saved_(ReadControlWord()) {}
 
 ArithmeticSettingsGuard::~ArithmeticSettingsGuard() {
   WriteControlWord(saved_);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  ForgetExceptionFlags();
 }
 
 }  // namespace velmoras

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -153,19 +154,31 @@ TEST(Signals, EndTheRunAsTheSignalWouldWhileItWaitsOrWorks) {
     close(program.toProgram);
     close(program.fromProgram);
   }
-  // Working through a long redirected run.
-  std::string many = "1\r30000\r1\r";
-  for (int i = 0; i < 30000; ++i)
-    many += "1\r2\r";
+  // In the middle of a long redirected run: answers arrive in bursts of a thousand, so the run (one
+  // area of 32766 nodes) outlasts the signal.
+  std::signal(SIGPIPE, SIG_IGN);  // the writer below sees the program go as a failed write
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   for (const int signal : {SIGTERM, SIGHUP}) {
-    const int in = InputFile(many);
-    const pid_t pid = Start(in, null);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    const pid_t pid = Start(in[0], null);
+    close(in[0]);
+    std::thread writer([fd = in[1]] {
+      std::string answers = "1\r32766\r1\r";
+      for (int i = 0; i < 1000; ++i)
+        answers += "1\r2\r";
+      for (std::size_t done = 0; write(fd, answers.data() + done, answers.size() - done) > 0;) {
+        done = 11;  // after the first burst, coordinates only
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run ended before the signal";
     kill(pid, signal);
     const int status = Finish(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    close(in);
+    writer.join();
+    close(in[1]);
   }
   close(null);
 }
