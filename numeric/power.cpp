@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 
@@ -290,6 +291,12 @@ detail::FastStep Log2TimesPair(float magnitude, int exponent) {
   const std::uint64_t p1 = mi * tables::kFirstReciprocal[i - tables::kFirstLow];
   const std::int64_t j =
       (static_cast<std::int64_t>(p1 - (std::uint64_t{1} << 40)) + (std::int64_t{1} << 23)) >> 24;
+  // For every non-zero finite binary32 magnitude i and j lie inside their tables; anything else (a
+  // caller's mistake, or an emulator's arithmetic) is sent to the careful way, never read outside.
+  if (i < tables::kFirstLow || i - tables::kFirstLow >= static_cast<int>(std::size(tables::kFirstReciprocal)) ||
+      j + tables::kSecondReach < 0 ||
+      j + tables::kSecondReach >= static_cast<std::int64_t>(std::size(tables::kSecondReciprocal)))
+    return {1, 1, INFINITY};  // never a certain rounding
   const std::uint64_t w = p1 * tables::kSecondReciprocal[j + tables::kSecondReach];
   const std::int64_t zScaled = static_cast<std::int64_t>(w - (std::uint64_t{1} << 62));
   const long double z = static_cast<long double>(zScaled) * 0x1p-62L;  // exact: |zScaled| < 2^46
@@ -493,7 +500,9 @@ Extended PowerBy(Extended base, Extended exponent, Way way) {
   const long double f = y - n;  // exact: |f| <= 1/2 and f is a multiple of y's unit
   const long double g = std::fabs(f);
   long double t = 0;
-  if (!fast || g == 0 || !CertainRounding(Exp2Minus1Pair(g), &t)) {
+  // g <= 1/2 always holds here; the test keeps the table lookups inside their tables even on an
+  // emulator whose extended arithmetic is not the unit's (valgrind computes it with 53 bits).
+  if (!fast || g == 0 || !(g <= 0.5L) || !CertainRounding(Exp2Minus1Pair(g), &t)) {
     if (fast && g != 0)
       ++fallbacks.exp2Minus1;
     t = Exp2Minus1(g, alwaysCareful);
