@@ -20,15 +20,11 @@
 #include "lifecycle/run_time_error.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
 
-class ProgramSettings : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(SetUpExtendedArithmetic()); }
-};
-const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
 
 // ---- Bit patterns ----------------------------------------------------------------------------------
 

@@ -13,27 +13,13 @@
 #include "lifecycle/run_time_error.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
 
-class ProgramSettings : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(SetUpExtendedArithmetic()); }
-};
-const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
 
-std::string Hex(long double v) {
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &v, 10);
-  std::uint64_t significand = 0;
-  std::uint16_t top = 0;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&top, bytes + 8, 2);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, top, significand);
-  return text;
-}
+std::string Hex(long double v) { return testing::HexExtended(v); }
 
 std::string HexBits(std::uint32_t bits) {
   char text[16];

@@ -16,15 +16,11 @@
 
 #include "numeric/power.h"
 #include "numeric/x87.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
 
-class ProgramSettings : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(SetUpExtendedArithmetic()); }
-};
-const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 

@@ -13,15 +13,11 @@
 #include "numeric/power.h"
 #include "numeric/power_tables.h"
 #include "numeric/x87.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
 
-class ProgramSettings : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(SetUpExtendedArithmetic()); }
-};
-const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
 
 bool SameBits(__float128 a, __float128 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
