@@ -26,30 +26,14 @@
 
 #include "lifecycle/run_time_error.h"
 #include "numeric/x87.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
 
-class ProgramSettings : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(SetUpExtendedArithmetic()); }
-};
-const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
-
 // ---- Outcomes, shown in hex ----------------------------------------------------------------------
 
-// An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4.
-std::string Hex(long double v) {
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &v, 10);
-  std::uint64_t significand = 0;
-  std::memcpy(&significand, bytes, 8);
-  std::uint16_t top = 0;
-  std::memcpy(&top, bytes + 8, 2);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, top, significand);
-  return text;
-}
+std::string Hex(long double v) { return testing::HexExtended(v); }
 
 std::string HexFloat(float f) {
   std::uint32_t bits = 0;
