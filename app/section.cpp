@@ -1,6 +1,8 @@
 // The routine, one statement a line, in the order and grouping in which it is evaluated: each statement
 // is evaluated in Extended and stored as a Real; squares and cubes are Power with exponent 2 or 3.
-// at(n) marks statement n, the location that a failure of that statement reports.
+// at(n) marks statement n, the location that a failure of that statement reports. A counting loop is
+// its test, its body and its step, each a statement of its own; the test and the step are numbered
+// before the body, though the step is evaluated after it.
 #include "app/section.h"
 
 #include <memory>
@@ -13,9 +15,15 @@
 namespace velmoras {
 namespace {
 
+// Marks the statement that is evaluated next: a failure from here on reports it.
+struct StatementMark {
+  Run& run;
+  void operator()(int statement) const { run.state.statement = statement; }
+};
+
 // One area's six sums over its edges (the area, the first moments, the second moments).
 void IntegrateArea(Run& run, Section& s) {
-  auto at = [&run](int statement) { run.state.statement = statement; };
+  const StatementMark at{run};
   at(46); s.areaA = 0;
   at(47); s.areaQy = 0;
   at(48); s.areaQx = 0;
@@ -24,7 +32,8 @@ void IntegrateArea(Run& run, Section& s) {
   at(51); s.areaIxy = 0;
   at(52); const Real edgeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
   at(53); s.edgeSlot = s.firstSlot;
-  for (; at(54), !ExceedsLimit(s.edgeSlot, edgeLimit); at(55), s.edgeSlot = s.edgeSlot + 1) {
+  for (;;) {
+    at(54); if (ExceedsLimit(s.edgeSlot, edgeLimit)) break;
     at(56); s.x1 = s.nodeX[s.edgeSlot];
     at(57); s.x2 = s.nodeX[s.edgeSlot + 1];
     at(58); s.y1 = s.nodeY[s.edgeSlot];
@@ -33,10 +42,11 @@ void IntegrateArea(Run& run, Section& s) {
     at(61); s.areaQy = ((s.y2 - s.y1) * ((Power(s.x1, 2) + s.x1 * s.x2) + Power(s.x2, 2))) / 6 + s.areaQy;
     at(62); s.areaQx = ((s.x1 - s.x2) * ((Power(s.y1, 2) + s.y1 * s.y2) + Power(s.y2, 2))) / 6 + s.areaQx;
     at(63); s.areaIx = ((s.x1 - s.x2) * (((Power(s.y1, 3) + Power(s.y1, 2) * s.y2) + Power(s.y2, 2) * s.y1) + Power(s.y2, 3))) / 12 + s.areaIx;
-    at(64); s.areaIy = ((s.y2 - s.y1) * (((Power(s.x1, 3) + Power(s.x1, 2) * s.x2) + Power(s.x2, 2) * s.x1) + Power(s.x2, 3))) / 12 + s.areaIy;
+    at(statement::kSecondMomentY); s.areaIy = ((s.y2 - s.y1) * (((Power(s.x1, 3) + Power(s.x1, 2) * s.x2) + Power(s.x2, 2) * s.x1) + Power(s.x2, 3))) / 12 + s.areaIy;
     at(65); s.f1 = (Power(s.y2, 2) * 9 + (6 * s.y1) * s.y2) + Power(s.y1, 2) * 3;
     at(66); s.f2 = (Power(s.y1, 2) * 9 + (6 * s.y1) * s.y2) + Power(s.y2, 2) * 3;
     at(67); s.areaIxy = ((s.x1 - s.x2) * (s.x2 * s.f1 + s.x1 * s.f2)) / 72 + s.areaIxy;
+    at(55); s.edgeSlot = s.edgeSlot + 1;
   }
 }
 
@@ -44,7 +54,7 @@ void IntegrateArea(Run& run, Section& s) {
 
 void RunSection(Run& run) {
   Console& console = run.console;
-  auto at = [&run](int statement) { run.state.statement = statement; };
+  const StatementMark at{run};
   const auto quantities = std::make_unique<Section>();
   Section& s = *quantities;
 
@@ -53,35 +63,39 @@ void RunSection(Run& run) {
   at(2); s.firstSlot = 1;
   at(3); s.numberingOffset = -1;
   at(4); PrintTextLine(console, "NUMERO DE AREAS");
-  at(5); InputReal(run, s.areaCount);
-  at(6); DimensionArray(run.platform, s.nodeCount, RoundToIndex(s.areaCount));
+  at(statement::kAreaCountInput); InputReal(run, s.areaCount);
+  at(statement::kMakeArrays); DimensionArray(run.platform, s.nodeCount, RoundToIndex(s.areaCount));
   at(7); DimensionArray(run.platform, s.areaWeight, RoundToIndex(s.areaCount));
   at(8); const Real entryLimit = s.areaCount;
   at(9); s.areaIndex = 1;
-  for (; at(10), !ExceedsLimit(s.areaIndex, entryLimit); at(11), s.areaIndex = s.areaIndex + 1) {
+  for (;;) {
+    at(10); if (ExceedsLimit(s.areaIndex, entryLimit)) break;
     at(12); s.numberingOffset = s.numberingOffset + 1;
     at(13); PrintText(console, "# NUDOS DEL AREA");
     at(14); PrintReal(console, s.areaIndex);
-    at(15); InputReal(run, s.nodeCount[s.areaIndex]);
+    at(statement::kNodeCountInput); InputReal(run, s.nodeCount[s.areaIndex]);
     at(16); PrintTextLine(console, "PESO AREA MACIZA=1,PESO AREA HUECA=-1");
     at(17); PrintText(console, "PESO DEL AREA");
     at(18); PrintReal(console, s.areaIndex);
-    at(19); InputReal(run, s.areaWeight[s.areaIndex]);
+    at(statement::kWeightInput); InputReal(run, s.areaWeight[s.areaIndex]);
     at(20); PrintTextLine(console, "COORDENADAS EN SENTIDO ANTIHORARIO");
     at(21); const Real nodeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
     at(22); s.slot = s.firstSlot;
-    for (; at(23), !ExceedsLimit(s.slot, nodeLimit); at(24), s.slot = s.slot + 1) {
+    for (;;) {
+      at(23); if (ExceedsLimit(s.slot, nodeLimit)) break;
       at(25); PrintText(console, "COORDENADA X NUDO#");
       at(26); PrintReal(console, s.slot - s.numberingOffset);
       at(27); InputReal(run, s.nodeX[s.slot]);
       at(28); PrintText(console, "COORDENADA Y NUDO#");
       at(29); PrintReal(console, s.slot - s.numberingOffset);
       at(30); InputReal(run, s.nodeY[s.slot]);
+      at(24); s.slot = s.slot + 1;
     }
     at(31); s.closingSlot = s.nodeCount[s.areaIndex] + s.firstSlot;
-    at(32); s.nodeX[s.closingSlot] = s.nodeX[s.firstSlot];
+    at(statement::kClosingCopy); s.nodeX[s.closingSlot] = s.nodeX[s.firstSlot];
     at(33); s.nodeY[s.closingSlot] = s.nodeY[s.firstSlot];
     at(34); s.firstSlot = s.nodeCount[s.areaIndex] + s.firstSlot + 1;
+    at(11); s.areaIndex = s.areaIndex + 1;
   }
 
   // Each area's sums, weighted and added into the section's totals.
@@ -94,11 +108,12 @@ void RunSection(Run& run) {
   at(41); s.totalQy = 0;
   at(42); const Real computeLimit = s.areaCount;
   at(43); s.areaIndex = 1;
-  for (; at(44), !ExceedsLimit(s.areaIndex, computeLimit); at(45), s.areaIndex = s.areaIndex + 1) {
+  for (;;) {
+    at(44); if (ExceedsLimit(s.areaIndex, computeLimit)) break;
     IntegrateArea(run, s);
     at(68); s.firstSlot = s.nodeCount[s.areaIndex] + s.firstSlot + 1;
     at(69); s.wt = s.areaWeight[s.areaIndex];
-    at(70); s.areaQx = s.areaQx / s.areaA;
+    at(statement::kAreaCentroid); s.areaQx = s.areaQx / s.areaA;
     at(71); s.areaQy = s.areaQy / s.areaA;
     at(72); s.areaA = s.areaA * s.wt;
     at(73); s.areaIx = s.areaIx * s.wt;
@@ -110,10 +125,11 @@ void RunSection(Run& run) {
     at(79); s.totalIxy = s.totalIxy + s.areaIxy;
     at(80); s.totalQx = s.areaA * s.areaQx + s.totalQx;
     at(81); s.totalQy = s.areaA * s.areaQy + s.totalQy;
+    at(45); s.areaIndex = s.areaIndex + 1;
   }
 
   // The centroid, the transfer to centroidal axes, and the report.
-  at(82); s.xc = s.totalQy / s.totalA;
+  at(statement::kCentroid); s.xc = s.totalQy / s.totalA;
   at(83); s.yc = s.totalQx / s.totalA;
   at(84); s.ixc = s.totalIx - Power(s.yc, 2) * s.totalA;
   at(85); s.iyc = s.totalIy - Power(s.xc, 2) * s.totalA;

@@ -37,6 +37,20 @@ struct Section {
   Real ixc, iyc, ixyc;                    // second moments and product of inertia about the centroid
 };
 
+// The statements that the tests cite: a failure reports "at address 1000:" and the failing
+// statement's number in hex. The routine marks each of these with the name, every other statement
+// with its number.
+namespace statement {
+inline constexpr int kAreaCountInput = 5;   // InputReal: the number of areas
+inline constexpr int kMakeArrays = 6;       // DimensionArray of nodeCount, to the rounded area count
+inline constexpr int kNodeCountInput = 15;  // InputReal: an area's number of nodes
+inline constexpr int kWeightInput = 19;     // InputReal: an area's weight
+inline constexpr int kClosingCopy = 32;     // nodeX of the closing slot gets the first node's X
+inline constexpr int kSecondMomentY = 64;   // an edge's term of areaIy
+inline constexpr int kAreaCentroid = 70;    // areaQx / areaA, the area's own centroid
+inline constexpr int kCentroid = 82;        // xc = totalQy / totalA, the section's centroid
+}  // namespace statement
+
 // Runs the routine from the title line to the last result line. Every failure unwinds from the
 // failing statement; run.state.statement names it.
 void RunSection(Run& run);

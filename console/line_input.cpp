@@ -1,6 +1,7 @@
 // The key table, the line editor and InputReal.
 #include "console/line_input.h"
 
+#include <iterator>
 #include <optional>
 
 #include "console/console.h"
@@ -32,52 +33,111 @@ Edit DeleteAt(EntryLine& line, std::size_t i) {
   return Changed(i);
 }
 
-// The keys that act by character code, typed with Ctrl or read from standard input.
-Edit ApplyControl(EntryLine& line, std::uint8_t code) {
-  switch (code) {
-    case 13: line.insertMode = false; return Edit{EditResult::Enter, 0};
-    case 3: line.insertMode = false; return Edit{EditResult::Break, 0};
-    case 8:  // Backspace: the character before the cursor; at the start, the one under it
-      if (line.cursor > 0)
-        return DeleteAt(line, --line.cursor);
-      return line.text.empty() ? kNothing : DeleteAt(line, 0);
-    case 29: return ApplyKey(line, Key{KeyId::Left});
-    case 28: return ApplyKey(line, Key{KeyId::Right});
-    case 2: return ApplyKey(line, Key{KeyId::CtrlLeft});
-    case 6: return ApplyKey(line, Key{KeyId::CtrlRight});
-    case 11: return ApplyKey(line, Key{KeyId::Home});
-    case 14: return ApplyKey(line, Key{KeyId::End});
-    case 5: return ApplyKey(line, Key{KeyId::CtrlEnd});
-    case 27:
-    case 21:  // Esc: the whole text goes
-      line.insertMode = false;
-      line.text.clear();
-      line.cursor = 0;
-      return Changed(0);
-    case 18: return ApplyKey(line, Key{KeyId::Insert});
-    case 9: {  // spaces up to the next multiple of 8, entered as characters
-      const std::size_t spaces = kTabWidth - line.cursor % kTabWidth;
-      return EnterCharacters(line, std::string(spaces, ' '));
-    }
-    case 10: line.insertMode = false; return kNothing;
-    case 20: return kNothing;
-    case 0: case 7: case 12: case 30: case 31: return kBell;
-    default: return kNothing;
+// What a key does to the line being typed.
+enum class KeyAction : std::uint8_t {
+  Character,   // enters itself at the cursor, by the rules for characters
+  EndLine,     // ends the line
+  Break,       // breaks off the run
+  Backspace,   // deletes the character before the cursor; at the start, the one under it
+  Delete,      // deletes the character under the cursor
+  Left,        // cursor one character left
+  Right,       // cursor one character right; at the end of the text, enters a space
+  WordLeft,    // cursor to the start of the nearest word before it, or of the text
+  WordRight,   // cursor to the start of the nearest word after it, or to the end of the text
+  Home,        // cursor to the start of the text
+  End,         // cursor to the end of the text
+  EraseToEnd,  // deletes from the cursor to the end of the text
+  EraseAll,    // erases the whole text
+  SwitchMode,  // switches between overwrite and insert mode
+  Tab,         // enters spaces up to the next multiple of 8 from the start of the text
+  LineFeed,    // switches insert mode off, nothing else
+  NoEffect,    // nothing, insert mode kept
+  Bell,        // refused: the bell sounds
+  Ignored,     // nothing
+};
+
+// One row of the key table for a control code, typed with Ctrl or read from standard input.
+struct ControlKey {
+  std::uint8_t code;
+  KeyAction action;
+  const char* note;  // how the key is typed, and the key it stands for
+};
+
+// The key table for the codes 0 to 31, one row a code in code order. Codes 32 to 255 enter
+// themselves; the keys that have no code are mapped in ActionOf.
+constexpr ControlKey kControlKeys[] = {
+    {0, KeyAction::Bell, "Ctrl-2"},
+    {1, KeyAction::Character, "Ctrl-A"},
+    {2, KeyAction::WordLeft, "Ctrl-B, as Ctrl-Left"},
+    {3, KeyAction::Break, "Ctrl-C"},
+    {4, KeyAction::Character, "Ctrl-D"},
+    {5, KeyAction::EraseToEnd, "Ctrl-E, as Ctrl-End"},
+    {6, KeyAction::WordRight, "Ctrl-F, as Ctrl-Right"},
+    {7, KeyAction::Bell, "Ctrl-G"},
+    {8, KeyAction::Backspace, "Backspace, Ctrl-H"},
+    {9, KeyAction::Tab, "Tab, Ctrl-I"},
+    {10, KeyAction::LineFeed, "Ctrl-J, line feed: a line ends only at a carriage return"},
+    {11, KeyAction::Home, "Ctrl-K, as Home"},
+    {12, KeyAction::Bell, "Ctrl-L"},
+    {13, KeyAction::EndLine, "Enter, Ctrl-M, carriage return"},
+    {14, KeyAction::End, "Ctrl-N, as End"},
+    {15, KeyAction::Character, "Ctrl-O"},
+    {16, KeyAction::Character, "Ctrl-P"},
+    {17, KeyAction::Character, "Ctrl-Q"},
+    {18, KeyAction::SwitchMode, "Ctrl-R, as Ins"},
+    {19, KeyAction::Character, "Ctrl-S"},
+    {20, KeyAction::NoEffect, "Ctrl-T"},
+    {21, KeyAction::EraseAll, "Ctrl-U, as Esc"},
+    {22, KeyAction::Character, "Ctrl-V"},
+    {23, KeyAction::Character, "Ctrl-W"},
+    {24, KeyAction::Character, "Ctrl-X"},
+    {25, KeyAction::Character, "Ctrl-Y"},
+    {26, KeyAction::Character, "Ctrl-Z"},
+    {27, KeyAction::EraseAll, "Esc"},
+    {28, KeyAction::Right, "Ctrl-\\, as Right"},
+    {29, KeyAction::Left, "Ctrl-], as Left"},
+    {30, KeyAction::Bell, "Ctrl-^"},
+    {31, KeyAction::Bell, "Ctrl-_"},
+};
+
+constexpr bool InCodeOrder() {
+  for (std::size_t i = 0; i < std::size(kControlKeys); ++i)
+    if (kControlKeys[i].code != i)
+      return false;
+  return std::size(kControlKeys) == 32;
+}
+static_assert(InCodeOrder(), "one row for each control code, in code order");
+
+// The rest of the key table: the keys that have no character code.
+KeyAction ActionOf(Key key) {
+  switch (key.id) {
+    case KeyId::Character:
+      return key.code < std::size(kControlKeys) ? kControlKeys[key.code].action
+                                                : KeyAction::Character;
+    case KeyId::Left: return KeyAction::Left;
+    case KeyId::Right: return KeyAction::Right;
+    case KeyId::CtrlLeft: return KeyAction::WordLeft;
+    case KeyId::CtrlRight: return KeyAction::WordRight;
+    case KeyId::Home: return KeyAction::Home;
+    case KeyId::End: return KeyAction::End;
+    case KeyId::CtrlEnd: return KeyAction::EraseToEnd;
+    case KeyId::Insert: return KeyAction::SwitchMode;
+    case KeyId::Delete: return KeyAction::Delete;
+    case KeyId::Break: return KeyAction::Break;  // Ctrl-Break, as Ctrl-C
+    case KeyId::Function: return KeyAction::NoEffect;  // F1 to F12
+    case KeyId::Up: case KeyId::Down: case KeyId::PageUp: case KeyId::PageDown:
+    case KeyId::CtrlHome: case KeyId::CtrlPageUp: case KeyId::CtrlPageDown:
+    case KeyId::ShiftTab: case KeyId::Refused:
+      return KeyAction::Bell;
+    case KeyId::Ignored: return KeyAction::Ignored;
   }
+  return KeyAction::Ignored;
 }
 
 }  // namespace
 
 bool IsEnteredCharacter(Key key) {
-  if (key.id != KeyId::Character)
-    return false;
-  switch (key.code) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26:
-      return true;
-    default:
-      return key.code >= 32;
-  }
+  return key.id == KeyId::Character && ActionOf(key) == KeyAction::Character;
 }
 
 Edit EnterCharacters(EntryLine& line, std::string_view group) {
@@ -97,52 +157,62 @@ Edit EnterCharacters(EntryLine& line, std::string_view group) {
 
 Edit ApplyKey(EntryLine& line, Key key) {
   std::string& text = line.text;
-  switch (key.id) {
-    case KeyId::Character:
-      if (IsEnteredCharacter(key))
-        return EnterCharacters(line, std::string_view(reinterpret_cast<const char*>(&key.code), 1));
-      return ApplyControl(line, key.code);
-    case KeyId::Left:
+  const KeyAction action = ActionOf(key);
+  switch (action) {  // the moves, the erasures, Enter and the break switch insert mode off first
+    case KeyAction::EndLine: case KeyAction::Break: case KeyAction::Left: case KeyAction::Right:
+    case KeyAction::WordLeft: case KeyAction::WordRight: case KeyAction::Home: case KeyAction::End:
+    case KeyAction::EraseToEnd: case KeyAction::EraseAll: case KeyAction::LineFeed:
       line.insertMode = false;
+      break;
+    default:
+      break;
+  }
+  switch (action) {
+    case KeyAction::Character:
+      return EnterCharacters(line, std::string_view(reinterpret_cast<const char*>(&key.code), 1));
+    case KeyAction::EndLine: return Edit{EditResult::Enter, 0};
+    case KeyAction::Break: return Edit{EditResult::Break, 0};
+    case KeyAction::Backspace:
+      if (line.cursor > 0)
+        return DeleteAt(line, --line.cursor);
+      return text.empty() ? kNothing : DeleteAt(line, 0);
+    case KeyAction::Delete:
+      return line.cursor < text.size() ? DeleteAt(line, line.cursor) : kNothing;
+    case KeyAction::Left:
       if (line.cursor > 0)
         --line.cursor;
       return kMoved;
-    case KeyId::Right:
-      line.insertMode = false;
+    case KeyAction::Right:
       if (line.cursor == text.size())
         return EnterCharacters(line, " ");
       ++line.cursor;
       return kMoved;
-    case KeyId::CtrlLeft: {
-      line.insertMode = false;
+    case KeyAction::WordLeft: {
       std::size_t i = line.cursor;
       while (i > 0 && !StartsWord(text, --i)) {}
       line.cursor = i;
       return kMoved;
     }
-    case KeyId::CtrlRight: {
-      line.insertMode = false;
+    case KeyAction::WordRight: {
       std::size_t i = line.cursor;
       while (i < text.size() && !StartsWord(text, ++i)) {}
       line.cursor = std::min(i, text.size());
       return kMoved;
     }
-    case KeyId::Home: line.insertMode = false; line.cursor = 0; return kMoved;
-    case KeyId::End: line.insertMode = false; line.cursor = text.size(); return kMoved;
-    case KeyId::CtrlEnd:
-      line.insertMode = false;
+    case KeyAction::Home: line.cursor = 0; return kMoved;
+    case KeyAction::End: line.cursor = text.size(); return kMoved;
+    case KeyAction::EraseToEnd:
       text.erase(line.cursor);
       return Changed(line.cursor);
-    case KeyId::Insert: line.insertMode = !line.insertMode; return kMoved;
-    case KeyId::Delete:
-      return line.cursor < text.size() ? DeleteAt(line, line.cursor) : kNothing;
-    case KeyId::Break: line.insertMode = false; return Edit{EditResult::Break, 0};
-    case KeyId::Function: return kNothing;
-    case KeyId::Up: case KeyId::Down: case KeyId::PageUp: case KeyId::PageDown:
-    case KeyId::CtrlHome: case KeyId::CtrlPageUp: case KeyId::CtrlPageDown:
-    case KeyId::ShiftTab: case KeyId::Refused:
-      return kBell;
-    case KeyId::Ignored: return kNothing;
+    case KeyAction::EraseAll:
+      text.clear();
+      line.cursor = 0;
+      return Changed(0);
+    case KeyAction::SwitchMode: line.insertMode = !line.insertMode; return kMoved;
+    case KeyAction::Tab:  // entered as characters, so in overwrite mode they replace
+      return EnterCharacters(line, std::string(kTabWidth - line.cursor % kTabWidth, ' '));
+    case KeyAction::Bell: return kBell;
+    case KeyAction::LineFeed: case KeyAction::NoEffect: case KeyAction::Ignored: return kNothing;
   }
   return kNothing;
 }

@@ -113,9 +113,9 @@ struct Rounded {
 };
 
 // The digits of a nonzero magnitude. First the 16-digit expansion: the exact value rounded to 16
-// significant digits, to nearest with ties to even (the program's rounding everywhere, Overview,
-// Conventions). Then the 7-digit rounding of that expansion, half away from zero: cut after the 7th
-// digit and raise it when the 8th is 5 or more. The two stages are applied literally. They could
+// significant digits, to nearest with ties to even (the rounding of every step of the program).
+// Then the 7-digit rounding of that expansion, half away from zero: cut after the 7th digit and
+// raise it when the 8th is 5 or more. The two stages are applied literally. They could
 // differ from rounding the exact value once only for digits 8 to 16 reading 499999999 (stage 1 then
 // might carry into a 5); among all binary32 values a 4 in the 8th place is followed by at most seven
 // 9s, so the result is always the exact value rounded half away (format_exhaustive checks it).

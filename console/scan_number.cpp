@@ -97,7 +97,8 @@ DecimalText ReadDecimal(std::string_view text, std::size_t pos) {
     take();
     c = next();
   }
-  for (;; c = next()) {
+  bool secondPoint = false;  // a second point ended the digits: no exponent follows, a suffix may
+  for (; !secondPoint; c = next()) {
     if (IsDecimalDigit(c)) {
       if (c != '0' || d.significant > 0) {
         if (d.significant < kSignificantDigits)
@@ -110,13 +111,13 @@ DecimalText ReadDecimal(std::string_view text, std::size_t pos) {
       take();
     } else if (c == '.') {
       take();
-      if (d.point) return d;  // a second point ends the number: no exponent or suffix after it
+      secondPoint = d.point;
       d.point = true;
     } else {
       break;
     }
   }
-  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+  if (!secondPoint && (c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
     d.exponentLetter = true;
     take();
     c = next();

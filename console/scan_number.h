@@ -21,8 +21,9 @@ struct ScannedNumber {
 //
 //   decimal  [+|-] digits with at most one point, then optionally E or D (either case), [+|-] and
 //            digits (none means exponent 0). Blanks between any two of its characters are ignored.
-//            A second point ends the number and is its last character (so ".." reads 0); a sign
-//            after the digits is not an exponent and is left unread. The value is the first 18
+//            A second point ends the digits: no exponent may follow it, only a suffix (so ".."
+//            reads 0, "1.5.!" reads 1.5 and "1.5.%" is a type mismatch). A sign after the
+//            digits is not an exponent and is left unread. The value is the first 18
 //            significant digits scaled by the decimal exponent (see ScaleToDouble), then rounded
 //            to a Real; minus zero, and a text with no digits at all, read +0 (a non-zero value
 //            too small for a Real keeps its sign: -1E-50 reads -0).

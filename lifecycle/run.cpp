@@ -108,7 +108,6 @@ void StartUp(Run& run) {
   const SystemVersion version = platform.Version();
   if (version.major < 2)
     throw SilentEnd{};
-  // The routine's quantities are a value-initialised record made when the routine starts: all zero.
   const bool arithmetic = platform.SetUpFloatingPoint();
   if (const auto no87 = platform.Environment("NO87")) {
     const std::size_t first = no87->find_first_not_of(' ');

@@ -39,6 +39,8 @@ int RunProgram(Platform& platform, Routine routine);
 
 // Start-up in its order: version, arithmetic and NO87, version 2.10, console take-over, memory, break
 // checking. A failure ends the run through RunTimeError; a system below version 2 ends it silently.
+// The routine's quantities need no step here: RunSection makes them as one value-initialised record,
+// all zero.
 void StartUp(Run& run);
 
 // The normal end after the last result: nothing more is written. Runs the closing sequence and gives

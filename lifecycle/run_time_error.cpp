@@ -1,3 +1,4 @@
+// RunTimeError: the one raise of a failure, its id normalised on the way.
 #include "lifecycle/run_time_error.h"
 
 namespace velmoras {

@@ -1,5 +1,5 @@
 // The one failure path: RunTimeError unwinds from the failing operation to the single place that
-// reports and ends the run, unless the line input's interception slot is filled.
+// reports and ends the run, or to the line input when it converts a typed answer inside Intercept.
 #pragma once
 
 #include <optional>
@@ -19,9 +19,9 @@ struct RunTimeFailure {
 // to the interceptor; otherwise the run reports it and ends.
 [[noreturn]] void RunTimeError(MessageId id);
 
-// The interception slot, filled for the span of one call of convert: a RunTimeError raised inside
-// comes back as the failure's id (nullopt when convert completes). There is one slot and it does not
-// nest: a convert that itself intercepts is a programming error.
+// Runs convert and gives back the id of a RunTimeError raised inside it, or nullopt when convert
+// completes. The line input uses it around the conversion of a typed answer alone, so that a bad
+// number is a message and a new prompt rather than the end of the run.
 template <class Convert>
 std::optional<MessageId> Intercept(Convert&& convert) {
   try {

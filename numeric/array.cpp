@@ -1,3 +1,4 @@
+// The subscript check of every slot access, and DimensionArray, which makes a per-area array once.
 #include "numeric/array.h"
 
 #include "lifecycle/messages.h"

@@ -1,5 +1,7 @@
 // Faults from outside on the redirected streams: output that cannot be written, input that closes
-// mid-line, and signals while the program waits or works. The run must end as specified, never crash.
+// mid-line, and signals while the program waits or works. A write that fails is dropped and the run
+// goes on, input that ends is "Input past end of file", a signal ends the run as it would end any
+// program; none of them may crash it or leave it hanging.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,9 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <string>
 #include <thread>
+
+#include "app/section.h"
 
 namespace velmoras {
 namespace {
@@ -128,7 +133,10 @@ TEST(InputFaults, InputClosedMidLineEndsWithInputPastEndOfFile) {
   const std::string output = ReadAll(program.fromProgram);
   close(program.fromProgram);
   EXPECT_TRUE(EndedNormally(status));
-  EXPECT_TRUE(output.ends_with("# NUDOS DEL AREA 1 \r\n? \r\nInput past end of file in module VELMORAS at address 1000:000F\r\n"))
+  char location[16];
+  std::snprintf(location, sizeof location, "1000:%04X", statement::kNodeCountInput);
+  EXPECT_TRUE(output.ends_with(std::string("# NUDOS DEL AREA 1 \r\n? \r\nInput past end of file in module "
+                                           "VELMORAS at address ") + location + "\r\n"))
       << output;
 
   const int closed = Start(-1, -1);  // no standard input at all: as an empty one

@@ -1,4 +1,4 @@
-// FormatReal: the documented examples, the carries of the 7-digit rounding, the notation boundaries
+// FormatReal: everyday numbers and the notation each takes, the carries of the 7-digit rounding, the notation boundaries
 // and the ends of the binary32 range, as tables of bit patterns.
 // Every finite binary32 is checked against an independent model by tools/format_exhaustive.cpp.
 #include <gtest/gtest.h>
@@ -32,9 +32,10 @@ void ExpectAll(const Case* begin, const Case* end) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The documented examples of the number format. Each example value stands for the Real nearest to it: the
-// literal beside each pattern is that decimal, and the test checks that the compiler's nearest
-// binary32 of it is the pattern.
+// Everyday numbers: signs, zero, no zero before the point, seven digits, and where the fixed notation
+// gives way to the scientific one. Each value stands for the Real nearest to it: the literal beside
+// each pattern is that decimal, and the test checks that the compiler's nearest binary32 of it is the
+// pattern.
 
 struct Example {
   float literal;  // the example value as a float literal (nearest binary32)
@@ -74,7 +75,7 @@ constexpr Example kExamples[] = {
     {3.4028235E+38f, 0x7F7FFFFF, " 3.402823E+38", "the largest Real"},
 };
 
-TEST(FormatReal, DocumentedExamples) {
+TEST(FormatReal, EverydayNumbers) {
   for (const Example& e : kExamples) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(e.literal), e.bits) << e.note << ": table pattern is not the nearest binary32";
     EXPECT_EQ(FormatReal(Real::FromBits(e.bits)), e.text) << Hex(e.bits) << " (" << e.note << ")";

@@ -327,6 +327,16 @@ TEST_F(ScanNumberTest, Suffixes) {
       {"&H80000000&", kTypeMismatch},
       {"&HFFFFFFFF&", kTypeMismatch},
       {"&H1F &", kConverts, F(31.0f), 4, false},  // no blank inside the whole form
+      // After a second point, which ends the digits, a suffix may still follow.
+      {"1.5.!", kConverts, F(1.5f), 5, true},
+      {"1.5.#", kConverts, F(1.5f), 5, true},
+      {"1.5. !", kConverts, F(1.5f), 6, true},
+      {"..!", kConverts, F(0.0f), 3, true},
+      {"1.5.%", kTypeMismatch},
+      {"1.5.&", kTypeMismatch},
+      {"..%", kTypeMismatch},  // a point, though no digit
+      {"1.5.E2", kConverts, F(1.5f), 4, false},  // but no exponent
+      {"1.5.!!", kConverts, F(1.5f), 5, false},
   };
   ExpectAll(cases);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/section.h"
 #include "run_program.h"
 
 namespace velmoras {
@@ -72,15 +73,13 @@ std::string Results(const char* area, const char* xc, const char* yc, const char
 }
 
 // A failure report at statement number `at` of the routine.
-std::string Failure(const char* text, unsigned at) {
+std::string Failure(const char* text, int at) {
   char location[16];
   std::snprintf(location, sizeof location, "1000:%04X", at);
   return std::string("\r\n") + text + " in module VELMORAS at address " + location + "\r\n";
 }
 
-// Statements of the routine that the failures below come from.
-constexpr unsigned kAreaCountInput = 5, kMakeArrays = 6, kWeightInput = 19, kClosingCopy = 32,
-                   kSecondMomentY = 64, kAreaCentroid = 70, kCentroid = 82;
+using namespace statement;  // the routine's statements that the failures below come from
 
 struct SectionCase {
   const char* name;
@@ -133,6 +132,7 @@ TEST(Transcript, EndingsOfTheInput) {
     const char* name;
     std::string input;
     std::string output;
+    bool wholeOutput = true;  // false: output only begins the run's output, which goes on
   } cases[] = {
       {"end of input mid-dialogue", "1\r4\r",
        head + "1\r\n# NUDOS DEL AREA 1 \r\n? 4\r\nPESO AREA MACIZA=1,PESO AREA HUECA=-1\r\n"
@@ -144,13 +144,13 @@ TEST(Transcript, EndingsOfTheInput) {
        head + "1\r\n# NUDOS DEL AREA 1 \r\n? 4\r\nPESO AREA MACIZA=1,PESO AREA HUECA=-1\r\n"
               "PESO DEL AREA 1 \r\n? 1\r\nCOORDENADAS EN SENTIDO ANTIHORARIO\r\nCOORDENADA X NUDO# 1 \r\n? *Break*"},
       {"the typed text is written once, as it stands at Enter", "1\x1b" "12\x02" "3\r0\r",
-       head + "32\r\n"},
+       head + "32\r\n", false},
   };
   for (const auto& c : cases) {
     const auto run = RunProgramOnFiles(c.input);
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(Visible(run.output.substr(0, c.output.size())), Visible(c.output)) << c.name;
-    if (std::string_view(c.name) != "the typed text is written once, as it stands at Enter") {
+    if (c.wholeOutput) {
       EXPECT_EQ(run.output.size(), c.output.size()) << c.name;
     }
   }
@@ -188,6 +188,8 @@ TEST(Transcript, TypedLines) {
       {"&H 1F", redo, nullptr}, {"&O8", redo, nullptr},
       {"5%", "", " 5"}, {"5&", "", " 5"},
       {"5.5%", mismatch, nullptr}, {"1E2%", mismatch, nullptr}, {"40000%", mismatch, nullptr},
+      {"1.5.!", "", " 1.5"}, {"1.5.#", "", " 1.5"}, {"..!", "", nullptr},  // a second point, then a suffix
+      {"1.5.%", mismatch, nullptr}, {"1.5.&", mismatch, nullptr},
       {"1E39", overflow, nullptr}, {"1E400", overflow, nullptr},
       {"1E-50", "", nullptr},
       {"1234567890123456789", "", " 1.234568E+18"},
