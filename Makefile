@@ -4,7 +4,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run program test long sanitize fuzz valgrind clean
+PREFIX ?= /usr/local
+
+.PHONY: run program test long sanitize fuzz valgrind clean install package
 
 program:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -12,6 +14,18 @@ program:
 
 run: program
 	./$(BUILD)/velmoras
+
+# Installs the programs, their manual pages and the README under PREFIX (sudo make install for the
+# default /usr/local); make install PREFIX=$$HOME/.local for a user's own.
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target installed_programs -j $(JOBS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/velmoras_<version>_<arch>.deb (CPack; dpkg-deb and dpkg-shlibdeps).
+package:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target package -j $(JOBS)
 
 test:
 	tools/install-test-deps.sh

@@ -1,0 +1,14 @@
+# Installing and packaging: the program installed into a temporary prefix and from the Debian package,
+# each run on a transcript; lintian on the package; the manual pages through mandoc's checker. A few
+# seconds each, labelled packaging (ctest -L packaging runs them alone).
+set(draw_built $<TARGET_EXISTS:velmoras-draw>)
+add_test(NAME install_into_a_prefix
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.sh install ${PROJECT_BINARY_DIR} ${draw_built})
+add_test(NAME debian_package
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.sh package ${PROJECT_BINARY_DIR} ${draw_built})
+# The manual pages as installed (the version put in): not a warning, not even of style.
+add_test(NAME manual_pages_lint
+         COMMAND sh -c "for page; do out=$(mandoc -Tlint -W style \"$page\" 2>&1) && [ -z \"$out\" ] || { echo \"$out\"; exit 1; }; done"
+                 lint ${PROJECT_BINARY_DIR}/man/velmoras.1 ${PROJECT_BINARY_DIR}/man/velmoras-draw.1)
+set_tests_properties(install_into_a_prefix debian_package manual_pages_lint PROPERTIES
+                     LABELS packaging TIMEOUT 300)
