@@ -55,11 +55,15 @@ case $mode in
     [ "$(dpkg-deb -f "$deb" Section)" = math ] || fail "section is not math"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
     [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || fail "no long description"
-    # A statically linked velmoras needs no library: any dependency comes from velmoras-draw.
-    if [ "$draw" = 0 ]; then
-      [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "dependencies of a static program"
-    fi
     dpkg-deb -x "$deb" "$work/root"
+    # The dependencies are computed: none for the statically linked velmoras alone, the C and C++
+    # libraries for a dynamically linked build (the sanitizers' build is one).
+    depends=$(dpkg-deb -f "$deb" Depends)
+    if readelf -lW "$work/root/usr/bin/velmoras" | grep -q 'program interpreter'; then
+      [[ $depends == *libc6* ]] || fail "a dynamically linked program without its libraries: [$depends]"
+    elif [ "$draw" = 0 ]; then
+      [ -z "$depends" ] || fail "dependencies of a static program: $depends"
+    fi
     check_tree "$work/root/usr"
     lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2) || fail "lintian reports errors"
     ;;
