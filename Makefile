@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 program:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) --target velmoras -j $(JOBS)
+	cmake --build $(BUILD) --target velmoras velmoras-draw -j $(JOBS)
 
 run: program
 	./$(BUILD)/velmoras
