@@ -397,9 +397,18 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
   for (std::size_t i = 0; i < shapes.size() && i < kListedAreas; ++i) {
     const AreaShape& shape = shapes[i];
     const DrawnArea& area = *shape.area;
-    std::string line = "area " + area.number + ":";
-    if (area.nodeCount) line += " " + Trimmed(*area.nodeCount) + " nodes,";
-    if (area.weight) line += " weight " + Trimmed(*area.weight);
+    std::string line = "area ";
+    line += area.number;
+    line += ':';
+    if (area.nodeCount) {
+      line += ' ';
+      line += Trimmed(*area.nodeCount);
+      line += " nodes,";
+    }
+    if (area.weight) {
+      line += " weight ";
+      line += Trimmed(*area.weight);
+    }
     if (shape.twiceArea > 0) line += ", counter-clockwise";
     if (shape.clockwise()) line += ", CLOCKWISE";
     if (!area.complete) line += ", entry stopped";
