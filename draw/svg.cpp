@@ -24,7 +24,8 @@ constexpr std::size_t kListedAreas = 12;    // areas described in the panel
 constexpr double kLabelCell = 4;            // the grid that keeps node labels apart
 constexpr double kDotCell = 3;              // the grid that keeps node dots apart
 constexpr double kLabelHeight = 10;
-constexpr double kLabelCharWidth = 6.2;
+constexpr double kLabelCharWidth = 6.5;  // a digit of the 10-unit sans-serif font, and a little
+constexpr double kLabelGap = 2;           // kept clear around every label
 
 // printf into a string.
 [[gnu::format(printf, 2, 3)]] void Append(std::string& out, const char* format, ...) {
@@ -310,7 +311,7 @@ std::size_t WriteNodes(std::string& out, const std::vector<AreaShape>& shapes) {
       const double left = shape.px[i] + 3, bottom = shape.py[i] - 3;
       const double right = left + kLabelCharWidth * double(number.size());
       if (right > kPlotLeft + kPlotSize || bottom - kLabelHeight < kPlotTop || left < kPlotLeft ||
-          !labels.Take(left, bottom - kLabelHeight, right, bottom))
+          !labels.Take(left - kLabelGap, bottom - kLabelHeight - kLabelGap, right + kLabelGap, bottom + kLabelGap))
         continue;
       Append(out, "<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", left, bottom, Escaped(number).c_str());
       ++labelled;
