@@ -6,5 +6,5 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 velmoras_test(draw_test draw_test.cpp LIBS PkgConfig::PNG)
 target_compile_definitions(draw_test PRIVATE
   VELMORAS_BINARY="$<TARGET_FILE:velmoras>" DRAW_BINARY="$<TARGET_FILE:velmoras-draw>"
-  RSVG_CONVERT="${RSVG_CONVERT}" XMLLINT="${XMLLINT}" FUZZ_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/corpus")
+  RSVG_CONVERT="${RSVG_CONVERT}" XMLLINT="${XMLLINT}" SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(draw_test velmoras velmoras-draw)

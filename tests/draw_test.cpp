@@ -280,6 +280,14 @@ TEST(Draw, PicturesResultsAndBothKindsOfInput) {
   }
 }
 
+// The README's picture is what the command draws from its answers today.
+TEST(Draw, TheReadmePictureIsCurrent) {
+  const std::string answers = ReadFile(SOURCE_DIR "/draw/example.txt");
+  ASSERT_EQ(answers, Answers(kRectangleWithHole, "\n"));
+  EXPECT_EQ(Draw(answers).out, ReadFile(SOURCE_DIR "/draw/example.svg"))
+      << "regenerate it: build/velmoras-draw draw/example.txt -o draw/example.svg";
+}
+
 TEST(Draw, HolesAreNumberedOnAcrossAreas) {
   const std::string svg = Draw(Answers(kRectangleWithHole, "\n")).out;
   for (const char* number : {">1</text>", ">4</text>", ">5</text>", ">8</text>"})
@@ -389,7 +397,7 @@ TEST(Draw, OptionsAndFiles) {
 // line naming a bad line; never a crash.
 TEST(Draw, FuzzSeedInputs) {
   int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(FUZZ_CORPUS)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(SOURCE_DIR "/fuzz/corpus")) {
     if (!entry.is_regular_file())
       continue;
     ++files;
