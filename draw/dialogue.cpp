@@ -82,15 +82,17 @@ std::string Quoted(std::string_view line) {
 }
 
 // A failure report as the run writes it: the message's text, then where it happened.
-bool IsFailureReport(std::string_view line) { return line.find(" in module VELMORAS at address ") != line.npos; }
+bool IsFailureReport(std::string_view line) {
+  return line.find(" in module VELMORAS at address ") != line.npos;
+}
 
 // The replay of a dialogue: what the program wrote, taken apart.
 enum class Ending { Results, Failure, InputEnded, Break };
 
 struct PromptLine {
-  std::size_t line = 0;             // index in the replay's lines
-  std::string text;                 // the line read, as written after "? "
-  std::string refusal;              // for a refused line: the program's reason ("Redo from start", ...)
+  std::size_t line = 0;  // index in the replay's lines
+  std::string text;      // the line read, as written after "? "
+  std::string refusal;   // for a refused line: the program's reason ("Redo from start", ...)
 };
 
 struct Replay {
@@ -129,7 +131,8 @@ Replay RunReplay(const std::vector<std::string>& answers) {
       const std::string_view reason = at(i + 2);
       if (reason == redo)
         prompt.refusal = redo;
-      else if ((reason == Text(errors::kOverflow) || reason == Text(errors::kTypeMismatch)) && at(i + 3) == redo)
+      else if ((reason == Text(errors::kOverflow) || reason == Text(errors::kTypeMismatch)) &&
+               at(i + 3) == redo)
         prompt.refusal = reason;
     }
     replay.prompts.push_back(std::move(prompt));
@@ -142,7 +145,7 @@ Replay RunReplay(const std::vector<std::string>& answers) {
 // replay ends the same way.
 struct TranscriptAnswers {
   std::vector<std::string> answers;
-  std::vector<int> promptLines;     // the file's line number of every "? ", answered or not
+  std::vector<int> promptLines;  // the file's line number of every "? ", answered or not
 };
 
 TranscriptAnswers AnswersOfTranscript(const std::vector<std::string>& lines, std::size_t title) {
@@ -172,7 +175,8 @@ std::optional<BadInput> CompareWithReplay(const std::vector<std::string>& lines,
   for (std::size_t j = 0; j < std::max(shown, replay.lines.size()); ++j) {
     const int number = static_cast<int>(title + j) + 1;
     if (j == shown)
-      return BadInput{number, "the transcript ends here, but the program goes on with " + Quoted(replay.lines[j])};
+      return BadInput{number,
+                      "the transcript ends here, but the program goes on with " + Quoted(replay.lines[j])};
     if (j == replay.lines.size())
       return BadInput{number, "the program's run has ended before this line"};
     if (WithoutBells(lines[title + j]) != replay.lines[j])
@@ -204,10 +208,10 @@ DrawnSection SectionOfReplay(const Replay& replay) {
   enum class Asked { Nothing, AreaCount, NodeCount, Weight, X, Y };
   DrawnSection section;
   Asked asked = Asked::Nothing;
-  bool answered = true;            // the question asked last has its accepted answer
+  bool answered = true;  // the question asked last has its accepted answer
   std::string nodeNumber;
   Real nodeX;
-  std::size_t next = 0;            // next prompt of replay.prompts
+  std::size_t next = 0;  // next prompt of replay.prompts
   for (std::size_t i = 0; i < replay.lines.size(); ++i) {
     const std::string& line = replay.lines[i];
     const auto ask = [&](Asked question) {
@@ -219,7 +223,7 @@ DrawnSection SectionOfReplay(const Replay& replay) {
     } else if (line.starts_with(kNodeCountQuestion)) {
       if (!section.areas.empty())
         section.areas.back().complete = true;
-      section.areas.push_back(DrawnArea{std::string(Trimmed(std::string_view(line).substr(kNodeCountQuestion.size()))), {}, {}, {}, false});
+      section.areas.emplace_back().number = Trimmed(std::string_view(line).substr(kNodeCountQuestion.size()));
       ask(Asked::NodeCount);
     } else if (line.starts_with(kWeightQuestion)) {
       ask(Asked::Weight);
@@ -236,10 +240,14 @@ DrawnSection SectionOfReplay(const Replay& replay) {
         continue;
       answered = true;
       const Real value = ValueOf(prompt.text, 0);
-      if (asked == Asked::NodeCount) section.areas.back().nodeCount = value;
-      if (asked == Asked::Weight) section.areas.back().weight = value;
-      if (asked == Asked::X) nodeX = value;
-      if (asked == Asked::Y) section.areas.back().nodes.push_back(DrawnNode{nodeNumber, nodeX, value});
+      if (asked == Asked::NodeCount)
+        section.areas.back().nodeCount = value;
+      if (asked == Asked::Weight)
+        section.areas.back().weight = value;
+      if (asked == Asked::X)
+        nodeX = value;
+      if (asked == Asked::Y)
+        section.areas.back().nodes.push_back(DrawnNode{nodeNumber, nodeX, value});
     }
   }
   if (!section.areas.empty())
@@ -297,10 +305,12 @@ std::variant<DrawnSection, BadInput> ReadSection(std::string_view input) {
       const PromptLine& prompt = replay.prompts[k];
       if (!prompt.refusal.empty())
         return BadInput{lineOf(k), Quoted(prompt.text) + " is not one number: the program answers " +
-                                       Quoted(prompt.refusal) + " to " + Quoted(QuestionAbove(replay, prompt.line))};
+                                       Quoted(prompt.refusal) + " to " +
+                                       Quoted(QuestionAbove(replay, prompt.line))};
     }
   }
-  const std::size_t last = replay.prompts.size() - 1;  // the run always asks at least once
+  // The run asks for the number of areas before anything can end it, so there is a last prompt.
+  const std::size_t last = replay.prompts.empty() ? 0 : replay.prompts.size() - 1;
   if (replay.ending == Ending::InputEnded)
     return BadInput{lineOf(last), "the input ends before the answer to " +
                                       Quoted(QuestionAbove(replay, replay.prompts[last].line))};

@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
 
   const char* outputName = options.output ? options.output : "standard output";
   std::FILE* out = options.output ? std::fopen(options.output, "wb") : stdout;
-  const bool written = out != nullptr && std::fwrite(svg.data(), 1, svg.size(), out) == svg.size() &&
-                       std::fflush(out) == 0;
+  const bool written =
+      out != nullptr && std::fwrite(svg.data(), 1, svg.size(), out) == svg.size() && std::fflush(out) == 0;
   if (!written || (out != stdout && std::fclose(out) != 0)) {
     std::fprintf(stderr, "velmoras-draw: cannot write %s: %s\n", outputName, std::strerror(errno));
     return 1;

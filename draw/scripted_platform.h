@@ -58,10 +58,10 @@ class ScriptedPlatform : public Platform {
   void Sleep(int) override {}
 
  private:
-  std::string input_;             // the script of answers, byte by byte
-  std::size_t inputRead_ = 0;     // bytes of input_ already read
-  std::string output_;            // standard output's bytes
-  std::vector<void*> blocks_;     // AllocateBlock's blocks, freed with the machine
+  std::string input_;          // the script of answers, byte by byte
+  std::size_t inputRead_ = 0;  // bytes of input_ already read
+  std::string output_;         // standard output's bytes
+  std::vector<void*> blocks_;  // AllocateBlock's blocks, freed with the machine
 };
 
 }  // namespace velmoras::draw

@@ -16,16 +16,16 @@ namespace {
 
 constexpr const char* kOutlineColour = "#1f2d3d";
 constexpr const char* kFrameColour = "#9aa5b1";
-constexpr double kMargin = 0.06;            // of the section's extent, on each side of it
-constexpr double kFarCentroid = 3;          // a centroid further out than this many extents is not fitted
-constexpr double kArrowSpacing = 28;        // shortest edge, in picture units, that carries an arrow
-constexpr std::size_t kMostArrows = 2000;   // arrows in the whole picture, beyond one for every area
-constexpr std::size_t kListedAreas = 12;    // areas described in the panel
-constexpr double kLabelCell = 4;            // the grid that keeps node labels apart
-constexpr double kDotCell = 3;              // the grid that keeps node dots apart
+constexpr double kMargin = 0.06;           // of the section's extent, on each side of it
+constexpr double kFarCentroid = 3;         // a centroid further out than this many extents is not fitted
+constexpr double kArrowSpacing = 28;       // shortest edge, in picture units, that carries an arrow
+constexpr std::size_t kMostArrows = 2000;  // arrows in the whole picture, beyond one for every area
+constexpr std::size_t kListedAreas = 12;   // areas described in the panel
+constexpr double kLabelCell = 4;           // the grid that keeps node labels apart
+constexpr double kDotCell = 3;             // the grid that keeps node dots apart
 constexpr double kLabelHeight = 10;
 constexpr double kLabelCharWidth = 6.5;  // a digit of the 10-unit sans-serif font, and a little
-constexpr double kLabelGap = 2;           // kept clear around every label
+constexpr double kLabelGap = 2;          // kept clear around every label
 
 // printf into a string.
 [[gnu::format(printf, 2, 3)]] void Append(std::string& out, const char* format, ...) {
@@ -43,11 +43,16 @@ std::string Escaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
     const auto code = static_cast<unsigned char>(c);
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else if (code >= 32 && code < 127) out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else if (code >= 32 && code < 127)
+      out += c;
   }
   return out;
 }
@@ -204,12 +209,12 @@ void WriteTicks(std::string& out, const View& view) {
   const Ticks x = TicksOver(view.WorldX(kPlotLeft), view.WorldX(right));
   out += "<g stroke=\"#5c6773\" stroke-width=\"1\">\n";
   for (long long k = x.first; k <= x.last; ++k)
-    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", view.X(double(k) * x.step), bottom,
-           view.X(double(k) * x.step), bottom + 6);
+    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", view.X(double(k) * x.step),
+           bottom, view.X(double(k) * x.step), bottom + 6);
   const Ticks y = TicksOver(view.WorldY(bottom), view.WorldY(kPlotTop));
   for (long long k = y.first; k <= y.last; ++k)
-    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kPlotLeft - 6, view.Y(double(k) * y.step),
-           kPlotLeft, view.Y(double(k) * y.step));
+    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kPlotLeft - 6,
+           view.Y(double(k) * y.step), kPlotLeft, view.Y(double(k) * y.step));
   out += "</g>\n<g font-family=\"sans-serif\" font-size=\"11\" fill=\"#37414b\">\n";
   for (long long k = x.first; k <= x.last; ++k)
     Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", view.X(double(k) * x.step),
@@ -217,7 +222,8 @@ void WriteTicks(std::string& out, const View& view) {
   for (long long k = y.first; k <= y.last; ++k)
     Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n", kPlotLeft - 9,
            view.Y(double(k) * y.step) + 4, TickLabel(y, k).c_str());
-  Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\" font-weight=\"bold\">X</text>\n", right, bottom + 36);
+  Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\" font-weight=\"bold\">X</text>\n", right,
+         bottom + 36);
   Append(out, "<text x=\"%.2f\" y=\"%.2f\" font-weight=\"bold\">Y</text>\n", kPlotLeft - 30, kPlotTop - 12);
   out += "</g>\n";
 }
@@ -229,7 +235,8 @@ void WriteArrow(std::string& out, double x1, double y1, double x2, double y2, co
   const double dx = (x2 - x1) / length, dy = (y2 - y1) / length;
   const double mx = x1 + (x2 - x1) * 0.4, my = y1 + (y2 - y1) * 0.4;
   Append(out, "<polygon points=\"%.2f,%.2f %.2f,%.2f %.2f,%.2f\" fill=\"%s\"/>\n", mx + 6 * dx, my + 6 * dy,
-         mx - 5 * dx - 4.5 * dy, my - 5 * dy + 4.5 * dx, mx - 5 * dx + 4.5 * dy, my - 5 * dy - 4.5 * dx, colour);
+         mx - 5 * dx - 4.5 * dy, my - 5 * dy + 4.5 * dx, mx - 5 * dx + 4.5 * dy, my - 5 * dy - 4.5 * dx,
+         colour);
 }
 
 struct AreaShape {
@@ -246,8 +253,8 @@ void WriteAreas(std::string& out, const std::vector<AreaShape>& shapes) {
     for (const AreaShape& shape : shapes) {
       if ((FillOf(*shape.area) == Fill::Hole) != holes || shape.px.empty())
         continue;
-      Append(out, "<polygon id=\"area-%s\" fill=\"%s\" stroke=\"none\" points=\"", Escaped(shape.area->number).c_str(),
-             Colour(FillOf(*shape.area)));
+      Append(out, "<polygon id=\"area-%s\" fill=\"%s\" stroke=\"none\" points=\"",
+             Escaped(shape.area->number).c_str(), Colour(FillOf(*shape.area)));
       for (std::size_t i = 0; i < shape.px.size(); ++i)
         Append(out, "%s%.2f,%.2f", i ? " " : "", shape.px[i], shape.py[i]);
       out += "\"/>\n";
@@ -311,7 +318,8 @@ std::size_t WriteNodes(std::string& out, const std::vector<AreaShape>& shapes) {
       const double left = shape.px[i] + 3, bottom = shape.py[i] - 3;
       const double right = left + kLabelCharWidth * double(number.size());
       if (right > kPlotLeft + kPlotSize || bottom - kLabelHeight < kPlotTop || left < kPlotLeft ||
-          !labels.Take(left - kLabelGap, bottom - kLabelHeight - kLabelGap, right + kLabelGap, bottom + kLabelGap))
+          !labels.Take(left - kLabelGap, bottom - kLabelHeight - kLabelGap, right + kLabelGap,
+                       bottom + kLabelGap))
         continue;
       Append(out, "<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", left, bottom, Escaped(number).c_str());
       ++labelled;
@@ -331,8 +339,10 @@ void WriteCentroid(std::string& out, double x, double y) {
   Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">Xc</text>\n", right - 3, y - 4);
   Append(out, "<text x=\"%.2f\" y=\"%.2f\">Yc</text>\n", x + 4, kPlotTop + 12);
   out += "</g>\n";
-  Append(out, "<circle id=\"centroid\" cx=\"%.2f\" cy=\"%.2f\" r=\"5.5\" fill=\"%s\" stroke=\"#ffffff\" "
-              "stroke-width=\"1.5\"/>\n", x, y, kCentroidColour);
+  Append(out,
+         "<circle id=\"centroid\" cx=\"%.2f\" cy=\"%.2f\" r=\"5.5\" fill=\"%s\" stroke=\"#ffffff\" "
+         "stroke-width=\"1.5\"/>\n",
+         x, y, kCentroidColour);
 }
 
 // The panel: the results or the failure, the legend, the areas.
@@ -341,7 +351,8 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
   const double x = kPanelLeft;
   double y = 44;
   out += "<g font-family=\"sans-serif\" fill=\"#111820\">\n";
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"17\" font-weight=\"bold\">velmoras-draw</text>\n", x, y);
+  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"17\" font-weight=\"bold\">velmoras-draw</text>\n", x,
+         y);
   y += 22;
   Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%zu area%s, %zu node%s</text>\n", x, y,
          section.areas.size(), section.areas.size() == 1 ? "" : "s", nodes, nodes == 1 ? "" : "s");
@@ -350,18 +361,26 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
     Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">Results</text>\n", x, y);
     for (const std::string& line : section.results) {
       y += 19;
-      Append(out, "<text class=\"result\" x=\"%.0f\" y=\"%.0f\" font-family=\"monospace\" font-size=\"14\" "
-                  "xml:space=\"preserve\">%s</text>\n", x, y, Escaped(line).c_str());
+      Append(out,
+             "<text class=\"result\" x=\"%.0f\" y=\"%.0f\" font-family=\"monospace\" font-size=\"14\" "
+             "xml:space=\"preserve\">%s</text>\n",
+             x, y, Escaped(line).c_str());
     }
   } else {
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">The run ends in a failure</text>\n",
+    Append(out,
+           "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">The run ends in a "
+           "failure</text>\n",
            x, y);
     y += 19;
-    Append(out, "<text class=\"failure\" x=\"%.0f\" y=\"%.0f\" font-family=\"monospace\" font-size=\"12\" "
-                "fill=\"%s\" xml:space=\"preserve\">%s</text>\n", x, y, kCentroidColour, Escaped(section.failure).c_str());
+    Append(out,
+           "<text class=\"failure\" x=\"%.0f\" y=\"%.0f\" font-family=\"monospace\" font-size=\"12\" "
+           "fill=\"%s\" xml:space=\"preserve\">%s</text>\n",
+           x, y, kCentroidColour, Escaped(section.failure).c_str());
     y += 19;
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">The section is drawn as far as it was typed.</text>\n",
-           x, y);
+    Append(
+        out,
+        "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">The section is drawn as far as it was typed.</text>\n",
+        x, y);
     y += 5 * 19 - 38;
   }
 
@@ -375,22 +394,27 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
                   {kScaledFill, "scaled area (any other weight)"}};
   for (const auto& swatch : swatches) {
     y += 21;
-    Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"16\" height=\"14\" fill=\"%s\" stroke=\"%s\"/>\n", x, y - 11,
-           swatch.colour, kOutlineColour);
+    Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"16\" height=\"14\" fill=\"%s\" stroke=\"%s\"/>\n", x,
+           y - 11, swatch.colour, kOutlineColour);
     Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%s</text>\n", x + 24, y, swatch.text);
   }
   y += 21;
   WriteArrow(out, x, y - 4, x + 16, y - 4, kOutlineColour);
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">winding: the order in which the nodes were typed</text>\n",
+  Append(out,
+         "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">winding: the order in which the nodes were "
+         "typed</text>\n",
          x + 24, y);
   y += 21;
-  Append(out, "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"2\" "
-              "stroke-dasharray=\"7 4\"/>\n", x, y - 4, x + 16, y - 4, kClockwiseColour);
+  Append(out,
+         "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"2\" "
+         "stroke-dasharray=\"7 4\"/>\n",
+         x, y - 4, x + 16, y - 4, kClockwiseColour);
   Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">clockwise area: its sums count negative</text>\n",
          x + 24, y);
   y += 21;
   Append(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5.5\" fill=\"%s\"/>\n", x + 8, y - 4, kCentroidColour);
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">centroid, with the centroidal axes Xc and Yc</text>\n",
+  Append(out,
+         "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">centroid, with the centroidal axes Xc and Yc</text>\n",
          x + 24, y);
 
   y += 36;
@@ -410,9 +434,12 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
       line += " weight ";
       line += Trimmed(*area.weight);
     }
-    if (shape.twiceArea > 0) line += ", counter-clockwise";
-    if (shape.clockwise()) line += ", CLOCKWISE";
-    if (!area.complete) line += ", entry stopped";
+    if (shape.twiceArea > 0)
+      line += ", counter-clockwise";
+    if (shape.clockwise())
+      line += ", CLOCKWISE";
+    if (!area.complete)
+      line += ", entry stopped";
     y += 18;
     Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>%s</text>\n", x, y,
            shape.clockwise() ? " fill=\"#b03020\"" : "", Escaped(line).c_str());
@@ -424,13 +451,17 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
   }
   if (labelled < nodes) {
     y += 24;
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%zu of %zu node numbers shown: the others would "
-                "overlap</text>\n", x, y, labelled, nodes);
+    Append(out,
+           "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%zu of %zu node numbers shown: the others would "
+           "overlap</text>\n",
+           x, y, labelled, nodes);
   }
   if (section.xc && section.yc && !centroidFitted) {
     y += 18;
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\" fill=\"%s\">the centroid lies far outside the "
-                "section and is not drawn</text>\n", x, y, kCentroidColour);
+    Append(out,
+           "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\" fill=\"%s\">the centroid lies far outside the "
+           "section and is not drawn</text>\n",
+           x, y, kCentroidColour);
   }
   out += "</g>\n";
 }
@@ -455,14 +486,18 @@ std::string DrawSvg(const DrawnSection& section) {
   std::string out;
   out.reserve(4096 + nodes * 64);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  Append(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
-              "viewBox=\"0 0 %.0f %.0f\">\n", kPictureWidth, kPictureHeight, kPictureWidth, kPictureHeight);
+  Append(out,
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
+         "viewBox=\"0 0 %.0f %.0f\">\n",
+         kPictureWidth, kPictureHeight, kPictureWidth, kPictureHeight);
   out += "<title>velmoras-draw: the section as typed, its centroid and its results</title>\n";
-  Append(out, "<defs><clipPath id=\"plot\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath></defs>\n",
+  Append(out,
+         "<defs><clipPath id=\"plot\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" "
+         "height=\"%.0f\"/></clipPath></defs>\n",
          kPlotLeft, kPlotTop, kPlotSize, kPlotSize);
   Append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", kPictureWidth, kPictureHeight);
-  Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\" stroke=\"%s\"/>\n", kPlotLeft,
-         kPlotTop, kPlotSize, kPlotSize, kFrameColour);
+  Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\" stroke=\"%s\"/>\n",
+         kPlotLeft, kPlotTop, kPlotSize, kPlotSize, kFrameColour);
   out += "<g clip-path=\"url(#plot)\">\n";
   WriteAreas(out, shapes);
   const std::size_t labelled = WriteNodes(out, shapes);

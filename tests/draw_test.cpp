@@ -153,9 +153,9 @@ std::array<int, 3> Rgb(const char* hex) {
 ::testing::AssertionResult Near(std::array<int, 3> seen, std::array<int, 3> expected) {
   for (int i = 0; i < 3; ++i)
     if (std::abs(seen[i] - expected[i]) > 6)
-      return ::testing::AssertionFailure() << "rgb(" << seen[0] << "," << seen[1] << "," << seen[2]
-                                           << ") instead of rgb(" << expected[0] << "," << expected[1]
-                                           << "," << expected[2] << ")";
+      return ::testing::AssertionFailure()
+             << "rgb(" << seen[0] << "," << seen[1] << "," << seen[2] << ") instead of rgb(" << expected[0]
+             << "," << expected[1] << "," << expected[2] << ")";
   return ::testing::AssertionSuccess();
 }
 
@@ -172,31 +172,53 @@ struct Probe {
 struct DrawCase {
   const char* name;
   std::vector<std::string> answers;
-  const char* end;              // the line end the answers are fed with
-  std::vector<Point> firstArea; // the typed nodes of area 1, to find where the picture puts them
+  const char* end;               // the line end the answers are fed with
+  std::vector<Point> firstArea;  // the typed nodes of area 1, to find where the picture puts them
   std::vector<Probe> probes;
   bool clockwise = false;
 };
 
 const std::vector<std::string> kRectangle = {"1", "4", "1", "0", "0", "4", "0", "4", "3", "0", "3"};
-const std::vector<std::string> kRectangleWithHole = {"2", "4", "1", "0", "0", "4", "0", "4", "3", "0", "3",
+const std::vector<std::string> kRectangleWithHole = {"2", "4",  "1", "0", "0", "4", "0", "4", "3", "0", "3",
                                                      "4", "-1", "1", "1", "3", "1", "3", "2", "1", "2"};
 
 const DrawCase kCases[] = {
-    {"rectangle", kRectangle, "\n", {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
-     {{{1, 1}, kSolid}, {{3.5, 2.8}, kSolid}, {{-0.15, 0.5}, kOutside}, {{4.15, 2.5}, kOutside},
+    {"rectangle",
+     kRectangle,
+     "\n",
+     {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
+     {{{1, 1}, kSolid},
+      {{3.5, 2.8}, kSolid},
+      {{-0.15, 0.5}, kOutside},
+      {{4.15, 2.5}, kOutside},
       {{2, 1.5}, kCentroid}}},
-    {"rectangle with a hole", kRectangleWithHole, "\r\n", {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
-     {{{0.5, 0.5}, kSolid}, {{3.5, 2.6}, kSolid}, {{1.4, 1.25}, kHole}, {{2.6, 1.8}, kHole},
-      {{-0.15, 0.5}, kOutside}, {{2, 1.5}, kCentroid}}},
-    {"triangle", {"1", "3", "1", "0", "0", "3", "0", "0", "3"}, "\r", {{0, 0}, {3, 0}, {0, 3}},
+    {"rectangle with a hole",
+     kRectangleWithHole,
+     "\r\n",
+     {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
+     {{{0.5, 0.5}, kSolid},
+      {{3.5, 2.6}, kSolid},
+      {{1.4, 1.25}, kHole},
+      {{2.6, 1.8}, kHole},
+      {{-0.15, 0.5}, kOutside},
+      {{2, 1.5}, kCentroid}}},
+    {"triangle",
+     {"1", "3", "1", "0", "0", "3", "0", "0", "3"},
+     "\r",
+     {{0, 0}, {3, 0}, {0, 3}},
      {{{0.5, 0.5}, kSolid}, {{2, 2}, kOutside}, {{2.2, 0.3}, kSolid}, {{1, 1}, kCentroid}}},
-    {"clockwise rectangle", {"1", "4", "1", "0", "0", "0", "3", "4", "3", "4", "0"}, "\n",
+    {"clockwise rectangle",
+     {"1", "4", "1", "0", "0", "0", "3", "4", "3", "4", "0"},
+     "\n",
      {{0, 0}, {0, 3}, {4, 3}, {4, 0}},
-     {{{1, 1}, kSolid}, {{-0.15, 0.5}, kOutside}, {{2, 1.5}, kCentroid}}, true},
+     {{{1, 1}, kSolid}, {{-0.15, 0.5}, kOutside}, {{2, 1.5}, kCentroid}},
+     true},
     // The hole cancels the solid: Overflow at the centroid, no results and no centroid.
-    {"failure", {"2", "4", "1", "0", "0", "4", "0", "4", "3", "0", "3", "4", "-1", "0", "0", "4", "0", "4", "3",
-                 "0", "3"}, "\r\n", {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
+    {"failure",
+     {"2", "4",  "1", "0", "0", "4", "0", "4", "3", "0", "3",
+      "4", "-1", "0", "0", "4", "0", "4", "3", "0", "3"},
+     "\r\n",
+     {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
      {{{1, 1}, kHole}, {{2, 1.5}, kHole}, {{-0.15, 0.5}, kOutside}}},
 };
 
@@ -237,7 +259,8 @@ TEST(Draw, PicturesResultsAndBothKindsOfInput) {
         scale = (at[i].x - at[0].x) / (c.firstArea[i].x - c.firstArea[0].x);
     ASSERT_GT(scale, 0);
     const auto pixel = [&](Point world) {
-      return Point{at[0].x + (world.x - c.firstArea[0].x) * scale, at[0].y - (world.y - c.firstArea[0].y) * scale};
+      return Point{at[0].x + (world.x - c.firstArea[0].x) * scale,
+                   at[0].y - (world.y - c.firstArea[0].y) * scale};
     };
     for (std::size_t i = 0; i < at.size(); ++i) {
       EXPECT_NEAR(at[i].x, pixel(c.firstArea[i]).x, 0.02);
@@ -246,11 +269,13 @@ TEST(Draw, PicturesResultsAndBothKindsOfInput) {
     const std::vector<std::string> plot = Matches(svg, "<clipPath id=\"plot\"><rect ([^/]*)/>");
     ASSERT_EQ(plot.size(), 1u);
     double left = 0, top = 0, size = 0, height = 0;
-    ASSERT_EQ(std::sscanf(plot[0].c_str(), "x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &left, &top, &size,
-                          &height), 4);
+    ASSERT_EQ(std::sscanf(plot[0].c_str(), "x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &left, &top,
+                          &size, &height),
+              4);
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (const Point& p : at) {
-      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y),
+      maxY = std::max(maxY, p.y);
     }
     EXPECT_TRUE(minX > left && maxX < left + size && minY > top && maxY < top + height);
     EXPECT_GT(std::max(maxX - minX, maxY - minY), 0.8 * size);  // fitted, not merely inside
@@ -260,9 +285,11 @@ TEST(Draw, PicturesResultsAndBothKindsOfInput) {
     ASSERT_GT(picture.width, 0u);
     for (const Probe& probe : c.probes) {
       const Point p = pixel(probe.world);
-      EXPECT_TRUE(Near(picture.At(p), Rgb(probe.colour))) << "at (" << probe.world.x << ", " << probe.world.y << ")";
+      EXPECT_TRUE(Near(picture.At(p), Rgb(probe.colour)))
+          << "at (" << probe.world.x << ", " << probe.world.y << ")";
     }
-    const std::vector<std::string> centroid = Matches(svg, "<circle id=\"centroid\" (cx=\"[^\"]*\" cy=\"[^\"]*\")");
+    const std::vector<std::string> centroid =
+        Matches(svg, "<circle id=\"centroid\" (cx=\"[^\"]*\" cy=\"[^\"]*\")");
     if (!results.empty()) {
       ASSERT_EQ(centroid.size(), 1u);
       const Point expected = pixel(c.probes.back().world);
