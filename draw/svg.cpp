@@ -437,9 +437,11 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
     if (shape.twiceArea > 0)
       line += ", counter-clockwise";
     if (shape.clockwise())
-      line += ", CLOCKWISE";
+      line += FillOf(area) == Fill::Solid  ? ", CLOCKWISE: subtracted, not added"
+              : FillOf(area) == Fill::Hole ? ", CLOCKWISE: added, not subtracted"
+                                           : ", CLOCKWISE: its sums count negative";
     if (!area.complete)
-      line += ", entry stopped";
+      line += ", its entry cut short by the failure";
     y += 18;
     Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>%s</text>\n", x, y,
            shape.clockwise() ? " fill=\"#b03020\"" : "", Escaped(line).c_str());
