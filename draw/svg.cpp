@@ -419,8 +419,11 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
 
   y += 36;
   Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">Areas</text>\n", x, y);
-  for (std::size_t i = 0; i < shapes.size() && i < kListedAreas; ++i) {
-    const AreaShape& shape = shapes[i];
+  // One line for each area, and a line more for what the drawing alone would not tell, as long as
+  // the panel has room.
+  std::size_t listed = 0;
+  for (; listed < shapes.size() && listed < kListedAreas && y < kPictureHeight - 90; ++listed) {
+    const AreaShape& shape = shapes[listed];
     const DrawnArea& area = *shape.area;
     std::string line = "area ";
     line += area.number;
@@ -440,16 +443,24 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
       line += FillOf(area) == Fill::Solid  ? ", CLOCKWISE: subtracted, not added"
               : FillOf(area) == Fill::Hole ? ", CLOCKWISE: added, not subtracted"
                                            : ", CLOCKWISE: its sums count negative";
-    if (!area.complete)
-      line += ", its entry cut short by the failure";
     y += 18;
     Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>%s</text>\n", x, y,
            shape.clockwise() ? " fill=\"#b03020\"" : "", Escaped(line).c_str());
+    const char* note = nullptr;
+    if (area.nodeCount && std::floor(area.nodeCount->ToFloat()) != area.nodeCount->ToFloat())
+      note = "not a whole node count: the program's sums walk other slots";
+    else if (!area.complete)
+      note = "its entry was cut short by the failure";
+    if (note) {
+      y += 16;
+      Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"11\" fill=\"%s\">%s</text>\n", x + 14, y,
+             kClockwiseColour, note);
+    }
   }
-  if (shapes.size() > kListedAreas) {
+  if (listed < shapes.size()) {
     y += 18;
     Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">and %zu more</text>\n", x, y,
-           shapes.size() - kListedAreas);
+           shapes.size() - listed);
   }
   if (labelled < nodes) {
     y += 24;
