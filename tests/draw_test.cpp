@@ -339,12 +339,14 @@ TEST(Draw, FromOneNodeToAFullStore) {
     const std::size_t labels = Matches(drawn.out, "<text x=\"[^\"]*\" y=\"[^\"]*\">([0-9]+)</text>").size();
     EXPECT_GT(labels, 20u);
     EXPECT_LT(labels, 500u);
-    if (nodes == 32766)
+    if (nodes == 32766) {
       EXPECT_EQ(Matches(drawn.out, "<text class=\"result\"[^>]*>([^<]*)</text>"),
                 std::vector<std::string>(transcript.end() - 6, transcript.end()));
-    else
+    } else {
       EXPECT_EQ(Matches(drawn.out, "<text class=\"failure\"[^>]*>([^<]*)</text>"),
                 std::vector<std::string>{transcript.back()});
+      EXPECT_NE(drawn.out.find("its entry was cut short by the failure"), std::string::npos);
+    }
     EXPECT_GT(Render(drawn.out).width, 0u);
   }
 }
