@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 
 program:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) --target velmoras -j $(JOBS)
+	cmake --build $(BUILD) --target velmoras velmoras-draw -j $(JOBS)
 
 run: program
 	./$(BUILD)/velmoras

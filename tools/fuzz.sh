@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of the program's input under AddressSanitizer and UndefinedBehaviorSanitizer:
-# configures build-fuzz with clang, builds the three libFuzzer targets of fuzz/ and runs each for a
+# configures build-fuzz with clang, builds the libFuzzer targets of fuzz/ and draw/ and runs each for a
 # bounded time, then prints the executions and findings of each.
 #
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
@@ -16,13 +16,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scan_number line_input program)
+[ ${#targets[@]} -eq 0 ] && targets=(scan_number line_input program draw)
 build=build-fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # The longest input of each target (bytes): past a few typed lines nothing new is reached, and the
 # program target refuses more than 4096 bytes anyway.
-declare -A max_len=([scan_number]=512 [line_input]=1024 [program]=4096)
+declare -A max_len=([scan_number]=512 [line_input]=1024 [program]=4096 [draw]=4096)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMORAS_FUZZ=ON -DVELMORAS_STATIC=OFF -DBUILD_TESTING=OFF >/dev/null

@@ -1,0 +1,109 @@
+// velmoras-draw: the command line, the input and output files, and the exit status. Reads the answers
+// fed to velmoras, or a transcript it wrote, and writes the section as one SVG picture.
+//
+//   velmoras-draw [FILE] [-o OUT.svg]
+//
+// Exit status: 0 the picture was written; 1 bad input, or a file that cannot be read or written;
+// 2 a bad option.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "draw/dialogue.h"
+#include "draw/svg.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: velmoras-draw [FILE] [-o OUT.svg]\n"
+    "Draws a section typed for velmoras as one SVG picture: the areas filled by weight, the node\n"
+    "numbers, each area's winding, the centroid with its axes, and the program's six results.\n"
+    "FILE (standard input when it is missing or -) holds the answers fed to velmoras, one a line\n"
+    "(ended by CR, LF or CR LF), or a transcript velmoras wrote with both streams redirected.\n"
+    "The picture goes to OUT.svg, or to standard output.\n"
+    "Exit status: 0 drawn; 1 bad input or a file that cannot be read or written; 2 a bad option.\n";
+
+struct Options {
+  const char* input = nullptr;   // nullptr: standard input
+  const char* output = nullptr;  // nullptr: standard output
+  bool inputGiven = false;       // a FILE (or -) was named
+  bool help = false;
+};
+
+// Reads the command line; on a bad option writes its one-line message and gives false.
+bool ParseOptions(int argc, char** argv, Options& options) {
+  const auto bad = [](const std::string& message) {
+    std::fprintf(stderr, "velmoras-draw: %s (try --help)\n", message.c_str());
+    return false;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "-o") {
+      if (i + 1 == argc)
+        return bad("-o needs a file name");
+      if (options.output)
+        return bad("-o given twice");
+      options.output = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return bad("unknown option " + std::string(arg));
+    } else {
+      if (options.inputGiven)
+        return bad("more than one input file: " + std::string(arg));
+      options.inputGiven = true;
+      options.input = arg == "-" ? nullptr : argv[i];
+    }
+  }
+  return true;
+}
+
+bool ReadAll(std::FILE* file, std::string& bytes) {
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.append(buffer, n);
+  return !std::ferror(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options))
+    return 2;
+  if (options.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+
+  const char* inputName = options.input ? options.input : "standard input";
+  std::string input;
+  std::FILE* in = options.input ? std::fopen(options.input, "rb") : stdin;
+  if (in == nullptr || !ReadAll(in, input)) {
+    std::fprintf(stderr, "velmoras-draw: cannot read %s: %s\n", inputName, std::strerror(errno));
+    return 1;
+  }
+  if (in != stdin)
+    std::fclose(in);
+
+  const auto read = velmoras::draw::ReadSection(input);
+  if (const auto* bad = std::get_if<velmoras::draw::BadInput>(&read)) {
+    std::fprintf(stderr, "velmoras-draw: %s: line %d: %s\n", inputName, bad->line, bad->message.c_str());
+    return 1;
+  }
+  const std::string svg = velmoras::draw::DrawSvg(std::get<velmoras::draw::DrawnSection>(read));
+
+  const char* outputName = options.output ? options.output : "standard output";
+  std::FILE* out = options.output ? std::fopen(options.output, "wb") : stdout;
+  const bool written =
+      out != nullptr && std::fwrite(svg.data(), 1, svg.size(), out) == svg.size() && std::fflush(out) == 0;
+  if (!written || (out != stdout && std::fclose(out) != 0)) {
+    std::fprintf(stderr, "velmoras-draw: cannot write %s: %s\n", outputName, std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The scripted machine of velmoras-draw.
+#include "draw/scripted_platform.h"
+
+#include <cstdlib>
+
+#include "numeric/x87.h"
+
+namespace velmoras::draw {
+
+ScriptedPlatform::~ScriptedPlatform() {
+  for (void* block : blocks_)
+    std::free(block);
+}
+
+bool ScriptedPlatform::SetUpFloatingPoint() { return SetUpExtendedArithmetic(); }
+
+void* ScriptedPlatform::AllocateBlock(std::size_t bytes) {
+  void* block = std::calloc(bytes, 1);
+  if (block != nullptr)
+    blocks_.push_back(block);
+  return block;
+}
+
+std::optional<std::uint8_t> ScriptedPlatform::ReadStandardInput() {
+  if (inputRead_ == input_.size())
+    return std::nullopt;
+  return static_cast<std::uint8_t>(input_[inputRead_++]);
+}
+
+}  // namespace velmoras::draw

@@ -1,0 +1,427 @@
+// velmoras-draw end to end: its pictures rendered by a real SVG renderer and checked pixel by pixel,
+// their results against the program's own transcript, its handling of bad input and options, and the
+// fuzzers' seed inputs read without a crash.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace velmoras {
+namespace {
+
+using testing::RunProgramOnFiles;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct Command {
+  std::string out, err;  // standard output and standard error
+  int status = -1;       // exit status; -1 for a crash or a signal
+};
+
+// Runs argv with `input` as standard input; standard output and error go to files read back after.
+Command Run(std::vector<std::string> argv, const std::string& input = "") {
+  const std::string base = "/tmp/velmoras-draw-test-" + std::to_string(getpid());
+  std::ofstream(base + ".in", std::ios::binary) << input;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, (base + ".in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> args;
+  for (std::string& word : argv)
+    args.push_back(word.data());
+  args.push_back(nullptr);
+  Command result;
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadFile(base + ".out");
+  result.err = ReadFile(base + ".err");
+  for (const char* suffix : {".in", ".out", ".err"})
+    std::filesystem::remove(base + suffix);
+  return result;
+}
+
+Command Draw(const std::string& input, std::vector<std::string> options = {}) {
+  options.insert(options.begin(), DRAW_BINARY);
+  return Run(options, input);
+}
+
+// The answers of a dialogue, each ended by `end`.
+std::string Answers(const std::vector<std::string>& answers, const std::string& end) {
+  std::string text;
+  for (const std::string& answer : answers)
+    text += answer + end;
+  return text;
+}
+
+// The program's own transcript of the same answers, split into lines.
+std::vector<std::string> TranscriptLines(const std::vector<std::string>& answers) {
+  const std::string output = RunProgramOnFiles(Answers(answers, "\r")).output;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(output.substr(start, end - start));
+  return lines;
+}
+
+std::vector<std::string> Matches(const std::string& svg, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1]);
+  return found;
+}
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+std::vector<Point> Points(const std::string& list) {
+  std::vector<Point> points;
+  std::istringstream in(list);
+  for (Point p; in >> p.x && in.ignore(1) && in >> p.y;)
+    points.push_back(p);
+  return points;
+}
+
+// The picture as rendered: 8-bit RGBA pixels.
+struct Picture {
+  unsigned width = 0, height = 0;
+  std::vector<png_byte> rgba;
+  std::array<int, 3> At(Point p) const {
+    const auto x = static_cast<std::size_t>(std::floor(p.x)), y = static_cast<std::size_t>(std::floor(p.y));
+    const png_byte* pixel = &rgba.at((y * width + x) * 4);
+    return {pixel[0], pixel[1], pixel[2]};
+  }
+};
+
+Picture Render(const std::string& svg) {
+  const std::string base = "/tmp/velmoras-draw-render-" + std::to_string(getpid());
+  std::ofstream(base + ".svg", std::ios::binary) << svg;
+  Picture picture;
+  const Command rendered = Run({RSVG_CONVERT, "-o", base + ".png", base + ".svg"});
+  EXPECT_EQ(rendered.status, 0) << rendered.err;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, (base + ".png").c_str())) {
+    image.format = PNG_FORMAT_RGBA;
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) {
+      picture.width = image.width;
+      picture.height = image.height;
+    }
+  }
+  std::filesystem::remove(base + ".svg");
+  std::filesystem::remove(base + ".png");
+  return picture;
+}
+
+bool ParsesAsXml(const std::string& svg) {
+  return Run({XMLLINT, "--noout", "--nonet", "-"}, svg).status == 0;
+}
+
+std::array<int, 3> Rgb(const char* hex) {
+  unsigned r = 0, g = 0, b = 0;
+  std::sscanf(hex, "#%2x%2x%2x", &r, &g, &b);
+  return {int(r), int(g), int(b)};
+}
+
+::testing::AssertionResult Near(std::array<int, 3> seen, std::array<int, 3> expected) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(seen[i] - expected[i]) > 6)
+      return ::testing::AssertionFailure()
+             << "rgb(" << seen[0] << "," << seen[1] << "," << seen[2] << ") instead of rgb(" << expected[0]
+             << "," << expected[1] << "," << expected[2] << ")";
+  return ::testing::AssertionSuccess();
+}
+
+constexpr const char* kSolid = "#4a7fc1";
+constexpr const char* kHole = "#f3c4c4";
+constexpr const char* kOutside = "#ffffff";
+constexpr const char* kCentroid = "#d0101a";
+
+struct Probe {
+  Point world;         // in the section's coordinates
+  const char* colour;  // expected there
+};
+
+struct DrawCase {
+  const char* name;
+  std::vector<std::string> answers;
+  const char* end;               // the line end the answers are fed with
+  std::vector<Point> firstArea;  // the typed nodes of area 1, to find where the picture puts them
+  std::vector<Probe> probes;
+  bool clockwise = false;
+};
+
+const std::vector<std::string> kRectangle = {"1", "4", "1", "0", "0", "4", "0", "4", "3", "0", "3"};
+const std::vector<std::string> kRectangleWithHole = {"2", "4",  "1", "0", "0", "4", "0", "4", "3", "0", "3",
+                                                     "4", "-1", "1", "1", "3", "1", "3", "2", "1", "2"};
+
+// One case a line or two: the answers, their line end, area 1's typed nodes, and the colours expected
+// at points of the section (inside a solid area, inside a hole, outside, on the centroid marker).
+const DrawCase kCases[] = {
+    {"rectangle", kRectangle, "\n", {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
+     {{{1, 1}, kSolid}, {{3.5, 2.8}, kSolid}, {{-0.15, 0.5}, kOutside}, {{4.15, 2.5}, kOutside},
+      {{2, 1.5}, kCentroid}}},
+    {"rectangle with a hole", kRectangleWithHole, "\r\n", {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
+     {{{0.5, 0.5}, kSolid}, {{3.5, 2.6}, kSolid}, {{1.4, 1.25}, kHole}, {{2.6, 1.8}, kHole},
+      {{-0.15, 0.5}, kOutside}, {{2, 1.5}, kCentroid}}},
+    {"triangle", {"1", "3", "1", "0", "0", "3", "0", "0", "3"}, "\r", {{0, 0}, {3, 0}, {0, 3}},
+     {{{0.5, 0.5}, kSolid}, {{2, 2}, kOutside}, {{2.2, 0.3}, kSolid}, {{1, 1}, kCentroid}}},
+    {"clockwise rectangle", {"1", "4", "1", "0", "0", "0", "3", "4", "3", "4", "0"}, "\n",
+     {{0, 0}, {0, 3}, {4, 3}, {4, 0}}, {{{1, 1}, kSolid}, {{-0.15, 0.5}, kOutside}, {{2, 1.5}, kCentroid}},
+     true},
+    // The hole cancels the solid: Overflow at the centroid, no results and no centroid.
+    {"failure",
+     {"2", "4", "1", "0", "0", "4", "0", "4", "3", "0", "3", "4", "-1", "0", "0", "4", "0", "4", "3", "0",
+      "3"},
+     "\r\n", {{0, 0}, {4, 0}, {4, 3}, {0, 3}},
+     {{{1, 1}, kHole}, {{2, 1.5}, kHole}, {{-0.15, 0.5}, kOutside}}},
+};
+
+TEST(Draw, PicturesResultsAndBothKindsOfInput) {
+  for (const DrawCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Command drawn = Draw(Answers(c.answers, c.end));
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const std::string& svg = drawn.out;
+    EXPECT_TRUE(ParsesAsXml(svg));
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_EQ(svg.find("href"), std::string::npos);  // no external file, font or image
+
+    // The results as the program writes them, or its failure report where they would stand.
+    const std::vector<std::string> transcript = TranscriptLines(c.answers);
+    ASSERT_GE(transcript.size(), 6u);
+    const std::vector<std::string> results = Matches(svg, "<text class=\"result\"[^>]*>([^<]*)</text>");
+    const std::vector<std::string> failure = Matches(svg, "<text class=\"failure\"[^>]*>([^<]*)</text>");
+    if (transcript.back().starts_with("IXY=")) {
+      EXPECT_EQ(results, std::vector<std::string>(transcript.end() - 6, transcript.end()));
+      EXPECT_TRUE(failure.empty());
+    } else {
+      EXPECT_TRUE(results.empty());
+      EXPECT_EQ(failure, std::vector<std::string>{transcript.back()});
+    }
+
+    // The transcript of the same dialogue draws the same picture.
+    EXPECT_EQ(Draw(RunProgramOnFiles(Answers(c.answers, "\r")).output).out, svg);
+
+    // Where the picture puts the typed nodes: one scale for both axes, Y upwards, fitted to the plot.
+    const std::vector<std::string> area = Matches(svg, "<polygon id=\"area-1\"[^>]*points=\"([^\"]*)\"");
+    ASSERT_EQ(area.size(), 1u);
+    const std::vector<Point> at = Points(area[0]);
+    ASSERT_EQ(at.size(), c.firstArea.size());
+    double scale = 0;
+    for (std::size_t i = 1; i < at.size(); ++i)
+      if (c.firstArea[i].x != c.firstArea[0].x)
+        scale = (at[i].x - at[0].x) / (c.firstArea[i].x - c.firstArea[0].x);
+    ASSERT_GT(scale, 0);
+    const auto pixel = [&](Point world) {
+      return Point{at[0].x + (world.x - c.firstArea[0].x) * scale,
+                   at[0].y - (world.y - c.firstArea[0].y) * scale};
+    };
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      EXPECT_NEAR(at[i].x, pixel(c.firstArea[i]).x, 0.02);
+      EXPECT_NEAR(at[i].y, pixel(c.firstArea[i]).y, 0.02);
+    }
+    const std::vector<std::string> plot = Matches(svg, "<clipPath id=\"plot\"><rect ([^/]*)/>");
+    ASSERT_EQ(plot.size(), 1u);
+    double left = 0, top = 0, size = 0, height = 0;
+    ASSERT_EQ(std::sscanf(plot[0].c_str(), "x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &left, &top,
+                          &size, &height),
+              4);
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const Point& p : at) {
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y),
+      maxY = std::max(maxY, p.y);
+    }
+    EXPECT_TRUE(minX > left && maxX < left + size && minY > top && maxY < top + height);
+    EXPECT_GT(std::max(maxX - minX, maxY - minY), 0.8 * size);  // fitted, not merely inside
+
+    // The rendered pixels.
+    const Picture picture = Render(svg);
+    ASSERT_GT(picture.width, 0u);
+    for (const Probe& probe : c.probes) {
+      const Point p = pixel(probe.world);
+      EXPECT_TRUE(Near(picture.At(p), Rgb(probe.colour)))
+          << "at (" << probe.world.x << ", " << probe.world.y << ")";
+    }
+    const std::vector<std::string> centroid =
+        Matches(svg, "<circle id=\"centroid\" (cx=\"[^\"]*\" cy=\"[^\"]*\")");
+    if (!results.empty()) {
+      ASSERT_EQ(centroid.size(), 1u);
+      const Point expected = pixel(c.probes.back().world);
+      Point marker;
+      std::sscanf(centroid[0].c_str(), "cx=\"%lf\" cy=\"%lf\"", &marker.x, &marker.y);
+      EXPECT_NEAR(marker.x, expected.x, 0.02);
+      EXPECT_NEAR(marker.y, expected.y, 0.02);
+    } else {
+      EXPECT_TRUE(centroid.empty());
+    }
+
+    // The node numbers as the program numbered them, and the clockwise area marked.
+    EXPECT_NE(svg.find(">1</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("CLOCKWISE") != std::string::npos, c.clockwise);
+  }
+}
+
+// The README's picture is what the command draws from its answers today.
+TEST(Draw, TheReadmePictureIsCurrent) {
+  const std::string answers = ReadFile(SOURCE_DIR "/draw/example.txt");
+  ASSERT_EQ(answers, Answers(kRectangleWithHole, "\n"));
+  EXPECT_EQ(Draw(answers).out, ReadFile(SOURCE_DIR "/draw/example.svg"))
+      << "regenerate it: build/velmoras-draw draw/example.txt -o draw/example.svg";
+}
+
+TEST(Draw, HolesAreNumberedOnAcrossAreas) {
+  const std::string svg = Draw(Answers(kRectangleWithHole, "\n")).out;
+  for (const char* number : {">1</text>", ">4</text>", ">5</text>", ">8</text>"})
+    EXPECT_NE(svg.find(number), std::string::npos) << number;
+  EXPECT_EQ(svg.find(">9</text>"), std::string::npos);
+}
+
+// A circle of n nodes: all node numbers fit only where they do not overlap.
+std::vector<std::string> Circle(int n) {
+  std::vector<std::string> answers = {"1", std::to_string(n), "1"};
+  char text[32];
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2 * M_PI * i / n;
+    std::snprintf(text, sizeof text, "%.4f", 10 * std::cos(angle));
+    answers.push_back(text);
+    std::snprintf(text, sizeof text, "%.4f", 10 * std::sin(angle));
+    answers.push_back(text);
+  }
+  return answers;
+}
+
+TEST(Draw, FromOneNodeToAFullStore) {
+  // One node: its area is 0, so the run ends in Overflow; the node is drawn and numbered.
+  const Command one = Draw("1\n1\n1\n5\n7\n");
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_TRUE(ParsesAsXml(one.out));
+  EXPECT_NE(one.out.find(">1</text>"), std::string::npos);
+  EXPECT_NE(one.out.find("class=\"failure\""), std::string::npos);
+
+  // The largest area the store holds, and one too large for it, drawn as far as it was typed.
+  for (const int nodes : {32766, 40000}) {
+    SCOPED_TRACE(nodes);
+    const std::vector<std::string> answers = Circle(nodes);
+    const Command drawn = Draw(Answers(answers, "\n"));
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_TRUE(ParsesAsXml(drawn.out));
+    const std::vector<std::string> transcript = TranscriptLines(answers);
+    const int typed = std::min(nodes, 32767);
+    EXPECT_NE(drawn.out.find("1 area, " + std::to_string(typed) + " nodes"), std::string::npos);
+    const std::size_t labels = Matches(drawn.out, "<text x=\"[^\"]*\" y=\"[^\"]*\">([0-9]+)</text>").size();
+    EXPECT_GT(labels, 20u);
+    EXPECT_LT(labels, 500u);
+    if (nodes == 32766) {
+      EXPECT_EQ(Matches(drawn.out, "<text class=\"result\"[^>]*>([^<]*)</text>"),
+                std::vector<std::string>(transcript.end() - 6, transcript.end()));
+    } else {
+      EXPECT_EQ(Matches(drawn.out, "<text class=\"failure\"[^>]*>([^<]*)</text>"),
+                std::vector<std::string>{transcript.back()});
+      EXPECT_NE(drawn.out.find("its entry was cut short by the failure"), std::string::npos);
+    }
+    EXPECT_GT(Render(drawn.out).width, 0u);
+  }
+}
+
+TEST(Draw, BadInputNamesTheLine) {
+  const std::string transcript = RunProgramOnFiles(Answers(kRectangle, "\r")).output;
+  std::string edited = transcript;
+  edited.replace(edited.find("AREA= 12"), 8, "AREA= 13");
+  const struct {
+    const char* name;
+    std::string input;
+    int line;
+  } cases[] = {
+      {"nothing", "", 1},
+      {"blank lines", "  \n\n\t\n", 1},
+      {"not a number", "1\n4\n1,5\n", 3},
+      {"ends before the dialogue does", "1\n4\n1\n0\n0\n4\n", 7},
+      {"breaks off", "1\n4\x03\n", 2},
+      {"lines after a complete dialogue", Answers(kRectangle, "\n") + "\n7\n", 13},
+      {"a transcript the program would not write", edited, 26},
+      {"a transcript cut short", transcript.substr(0, transcript.find("COORDENADA X NUDO# 3")), 18},
+      {"a transcript with lines added", transcript + "IXY= 0 \r\n", 32},
+  };
+  for (const auto& c : cases) {
+    const Command drawn = Draw(c.input);
+    EXPECT_EQ(drawn.status, 1) << c.name;
+    EXPECT_TRUE(drawn.out.empty()) << c.name;
+    const std::string prefix = "velmoras-draw: standard input: line " + std::to_string(c.line) + ": ";
+    EXPECT_TRUE(drawn.err.starts_with(prefix)) << c.name << ": " << drawn.err;
+    EXPECT_EQ(std::count(drawn.err.begin(), drawn.err.end(), '\n'), 1) << c.name;
+  }
+}
+
+TEST(Draw, OptionsAndFiles) {
+  const Command help = Draw("", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: velmoras-draw [FILE] [-o OUT.svg]\n"));
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--colour"}, {"-o"}, {"a", "b"}, {"-x", "file"}}) {
+    const Command drawn = Draw("", bad);
+    EXPECT_EQ(drawn.status, 2) << bad[0];
+    EXPECT_EQ(std::count(drawn.err.begin(), drawn.err.end(), '\n'), 1) << drawn.err;
+  }
+  const std::string in = "/tmp/velmoras-draw-file-" + std::to_string(getpid()) + ".txt";
+  const std::string out = in + ".svg";
+  std::ofstream(in, std::ios::binary) << Answers(kRectangle, "\r\n");
+  const Command drawn = Draw("", {in, "-o", out});
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_TRUE(drawn.out.empty());
+  EXPECT_EQ(ReadFile(out), Draw(Answers(kRectangle, "\r")).out);
+  const Command missing = Draw("", {in + ".missing"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+}
+
+// Every seed input of the fuzzers, taken as a file for velmoras-draw: a picture that parses, or one
+// line naming a bad line; never a crash.
+TEST(Draw, FuzzSeedInputs) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(SOURCE_DIR "/fuzz/corpus")) {
+    if (!entry.is_regular_file())
+      continue;
+    ++files;
+    const Command drawn = Draw(ReadFile(entry.path()));
+    SCOPED_TRACE(entry.path().string());
+    ASSERT_TRUE(drawn.status == 0 || drawn.status == 1) << drawn.status;
+    if (drawn.status == 0)
+      EXPECT_TRUE(ParsesAsXml(drawn.out));
+    else
+      EXPECT_EQ(std::count(drawn.err.begin(), drawn.err.end(), '\n'), 1) << drawn.err;
+  }
+  EXPECT_GT(files, 0);  // the seeds were found
+}
+
+}  // namespace
+}  // namespace velmoras
