@@ -1,3 +1,3 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the tests need, when any is missing.
-exec "$(dirname "$0")/install-packages.sh" cmake make g++ pkg-config libgtest-dev libgmp-dev libmpfr-dev libvterm-dev
+exec "$(dirname "$0")/install-packages.sh" cmake make g++ pkg-config libgtest-dev libgmp-dev libmpfr-dev libvterm-dev tmux
