@@ -60,7 +60,19 @@ bool FollowScreen(Console& console) {
   const bool wrapPending = state.cursorColumn > state.lineWidth;
   TakeGeometry(state, platform.ScreenGeometry(), !state.toStandardOutput);
   platform.TakeOverConsole(state.windowBottom);
-  TakeCursor(state, platform.ScreenCursor(), wrapPending);
+  ScreenPosition at = platform.ScreenCursor();
+  if (at.line > state.windowBottom && state.screenLines > 1) {
+    // On the screen's last line (a smaller terminal pushed the text up, or the shell wrote there while
+    // the run was stopped): the whole screen scrolls one line, so that what stands there, the line
+    // being typed included, goes on in the window's last line.
+    platform.ScrollUp(1, state.screenLines, state.textColour);
+    at.line = state.windowBottom;
+  }
+  TakeCursor(state, at, wrapPending);
+  // Output goes on onto blank lines: what a terminal left below the cursor (lines it brought back
+  // when it grew, or drawn for a size that changed again meanwhile) is blanked.
+  for (int line = state.cursorLine + 1; line <= state.windowBottom; ++line)
+    platform.ScrollUp(line, line, state.textColour);
   return true;
 }
 
