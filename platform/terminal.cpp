@@ -23,7 +23,6 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <vector>
 
 #include "platform/control_sequence.h"
 #include "platform/glyphs.h"
@@ -57,12 +56,14 @@ constexpr int kEndingSignals[] = {
 };
 constexpr int kNoticedSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-// The signals that have handlers, with what was there before (restored at the end).
+// The signals that have handlers, with what was there before (restored at the end). A fixed table:
+// nothing is allocated for the handlers.
 struct Handled {
   int signal;
   struct sigaction previous;
 };
-std::vector<Handled>* g_handled = nullptr;
+Handled g_handled[96];
+std::size_t g_handledCount = 0;
 
 // The handlers' stack, so that a stack overflow can still give the terminal back.
 alignas(16) char g_alternateStack[64 * 1024];
@@ -152,8 +153,6 @@ void OnNoticedSignal(int signal) {
 }
 
 void InstallHandlers() {
-  static std::vector<Handled> handled;
-  g_handled = &handled;
   stack_t stack{};
   stack.ss_sp = g_alternateStack;
   stack.ss_size = sizeof g_alternateStack;
@@ -162,14 +161,15 @@ void InstallHandlers() {
   EveryHandledSignal(all);
   auto install = [&](int signal, void (*handler)(int), int flags) {
     struct sigaction found {};
-    if (::sigaction(signal, nullptr, &found) != 0 || found.sa_handler == SIG_IGN)
+    if (g_handledCount == std::size(g_handled) || ::sigaction(signal, nullptr, &found) != 0 ||
+        found.sa_handler == SIG_IGN)
       return;  // a signal ignored when the run began stays ignored (nohup, a background job)
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags | SA_ONSTACK;
     action.sa_mask = all;
     ::sigaction(signal, &action, nullptr);
-    handled.push_back({signal, found});
+    g_handled[g_handledCount++] = {signal, found};
   };
   for (const int s : kEndingSignals)
     install(s, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
@@ -180,11 +180,9 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-  if (g_handled == nullptr)
-    return;
-  for (const Handled& h : *g_handled)
-    ::sigaction(h.signal, &h.previous, nullptr);
-  g_handled->clear();
+  for (std::size_t i = 0; i < g_handledCount; ++i)
+    ::sigaction(g_handled[i].signal, &g_handled[i].previous, nullptr);
+  g_handledCount = 0;
 }
 
 // Drawing is sent once this much has gathered; the buffer is reserved with room beyond it for the

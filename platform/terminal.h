@@ -20,7 +20,9 @@ inline constexpr int kCursorReportWaitMilliseconds = 500;
 
 // What the run has put on the terminal: everything that the take-over changes, in one record. One
 // function gives all of it back (the end, the ending signals, a stop) and one puts all of it on again
-// (a resume). Fields that are unset or false were never changed and are left alone.
+// (a resume). Fields that are unset or false were never changed and are left alone. The keypad's
+// mode is not among them: a terminal cannot be asked which mode its keypad is in, so it is left as
+// found and both of its forms are decoded (SS3 keys in application mode).
 struct TakenState {
   enum class Visibility { AsFound, Shown, Hidden };
   bool raw = false;                  // the run's modes (raw, signal keys as set) are in force

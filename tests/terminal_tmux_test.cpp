@@ -246,6 +246,10 @@ TEST(TmuxJobs, StoppedAndContinuedWithFgTheAnswerGoesOnAndTheShellGetsItsModes) 
   // While stopped, the shell has its own modes back.
   pane.Type("stty -g | cmp -s - " + before + " && echo same-modes-1\r");
   EXPECT_TRUE(pane.WaitForText("same-modes-1"));
+  // A resize while stopped reaches the shell alone: the run looks at the size again when it goes on.
+  ASSERT_TRUE(pane.Resize(60, 12));
+  pane.Type("clear\r");
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Rows().at(0) == "$"; }));
   pane.Type("fg\r");
   ASSERT_TRUE(pane.WaitFor([&] {
     const std::vector<std::string> rows = pane.Rows();
@@ -257,6 +261,10 @@ TEST(TmuxJobs, StoppedAndContinuedWithFgTheAnswerGoesOnAndTheShellGetsItsModes) 
   pane.Type("3\r");  // typed, not echoed twice; Enter ends the answer
   ASSERT_TRUE(pane.WaitForText("? 123"));
   ASSERT_TRUE(pane.WaitForPrompt("COORDENADA X NUDO# 1"));
+  pane.Type("1\r2\r3\r4\r5\r6\r7\r");  // past the window's bottom: it scrolls in 11 lines
+  ASSERT_TRUE(pane.WaitForPrompt("COORDENADA Y NUDO# 4"));
+  EXPECT_EQ(pane.Rows().at(11), "");
+  EXPECT_EQ(pane.Format("#{cursor_y}"), "10");
   pane.Keys({"C-c"});  // the run's own break, not SIGINT
   ASSERT_TRUE(pane.WaitForText("? *Break*"));
   ASSERT_TRUE(pane.WaitForText("Hit any key to return to system"));
