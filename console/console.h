@@ -17,7 +17,8 @@ struct ConsoleState {
   int lineWidth = 80;               // characters per line, from the screen found at start
   int screenLines = 25;             // lines of that screen
   int windowTop = 1;                // first line of the output window
-  int windowBottom = 24;            // last line of the window: the screen's last line is never used
+  int windowBottom = 24;            // last line of the window: the screen's last line is never used,
+                                    // but on a screen of one line, which is the window itself
   int cursorLine = 1;               // screen line of the next character
   int cursorColumn = 1;             // its column; lineWidth + 1 while a wrap is pending
   int outputColumn = 1;             // standard output only: 1 + characters since the last line end
@@ -57,5 +58,14 @@ int OutputColumnFromZero(const ConsoleState& state);
 
 // Before the first character of the run goes onto the screen: the owed scroll, once.
 void ShowFirstOutput(Console& console);
+
+// After the terminal was resized, or the run resumed after a stop, the console takes the terminal as it
+// now is: its size, the window for it (taken over again), and the cursor where the terminal says it
+// now stands. Done before the next output or key wait; true when anything was taken.
+//
+// lineWidth follows the new width while output goes onto the screen, so that no line is drawn past
+// the screen's edge and over another. While standard output is redirected it keeps the width found at
+// start: the file's lines never depend on what happened to the terminal during the run.
+bool FollowScreen(Console& console);
 
 }  // namespace velmoras

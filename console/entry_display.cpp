@@ -71,6 +71,40 @@ void ShowEntryCursor(Console& console, EntryScreen& screen, const EntryLine& lin
   console.platform.ShowCursor(line.insertMode ? CursorShape::HalfBlock : CursorShape::Underline);
 }
 
+int EntryLinesBelowCursor(const Console& console, const EntryScreen& screen, const EntryLine& line) {
+  if (!screen.visible || screen.shownLength == 0)
+    return 0;
+  const int last = PositionOf(console, screen, screen.shownLength - 1).line;
+  return std::max(0, last - PositionOf(console, screen, line.cursor).line);
+}
+
+void ShowEntryAgain(Console& console, EntryScreen& screen, const EntryLine& line, int linesBelow,
+                    std::string_view prompt) {
+  if (!screen.visible)
+    return;
+  ConsoleState& state = console.state;
+  const long originColumn = static_cast<long>(state.cursorColumn) - static_cast<long>(line.cursor);
+  const bool inPlace = !state.scrollPending && originColumn == screen.originColumn &&
+                       originColumn - 1 + static_cast<long>(line.text.size()) <= state.lineWidth;
+  if (inPlace) {
+    screen.originLine = state.cursorLine;
+  } else {
+    for (int i = 0; i < linesBelow; ++i)
+      EndScreenLine(console);
+    if (state.cursorColumn > 1)
+      EndScreenLine(console);
+    if (!state.toStandardOutput)  // a redirected output has its prompt already
+      for (const char c : prompt)
+        WriteChar(console, static_cast<unsigned char>(c));
+    const bool shown = screen.visible;
+    screen = BeginEntryScreen(console, shown);
+  }
+  state.cursorLine = std::max(screen.originLine, state.windowTop);
+  state.cursorColumn = screen.originColumn;
+  screen.shownLength = 0;
+  ShowEntryText(console, screen, line, 0);
+}
+
 void EndEntryScreen(Console& console, EntryScreen& screen, const EntryLine& line) {
   if (!screen.visible)
     return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/line_input.h"
@@ -26,6 +27,17 @@ void ShowEntryText(Console& console, EntryScreen& screen, const EntryLine& line,
 
 // Shows the text cursor at the line's cursor, shaped for its mode, while a key is awaited.
 void ShowEntryCursor(Console& console, EntryScreen& screen, const EntryLine& line);
+
+// Screen lines of the shown text below the one that holds the line's cursor, as the screen now is.
+int EntryLinesBelowCursor(const Console& console, const EntryScreen& screen, const EntryLine& line);
+
+// After FollowScreen while the line is typed: the terminal's cursor stood at the line's cursor, and the
+// console's cursor is where the terminal now says that is. When that moved the line neither sideways
+// nor past the screen's edge, the line is shown again where it now stands. Otherwise (a resize that
+// rewrapped it, a resume after the shell wrote) it is shown afresh: below what is left of it
+// (linesBelow, counted before the change), at the start of a line, after prompt, so that editing goes on.
+void ShowEntryAgain(Console& console, EntryScreen& screen, const EntryLine& line, int linesBelow,
+                    std::string_view prompt);
 
 // The line is done: the console's cursor goes right after its last character (a wrap left pending when
 // that is the last column) and the text cursor is hidden.

@@ -14,6 +14,7 @@ namespace velmoras {
 namespace {
 
 constexpr std::uint8_t kTabWidth = 8;
+constexpr std::string_view kPrompt = "? ";
 
 bool IsWordCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -129,7 +130,7 @@ KeyAction ActionOf(Key key) {
     case KeyId::CtrlHome: case KeyId::CtrlPageUp: case KeyId::CtrlPageDown:
     case KeyId::ShiftTab: case KeyId::Refused:
       return KeyAction::Bell;
-    case KeyId::Ignored: return KeyAction::Ignored;
+    case KeyId::Ignored: case KeyId::ScreenChanged: return KeyAction::Ignored;
   }
   return KeyAction::Ignored;
 }
@@ -261,9 +262,15 @@ std::string EditLine(Run& run) {
   EntryScreen screen = BeginEntryScreen(console, !(state.toStandardOutput && state.fromStandardInput));
   KeySource keys{run, state.fromStandardInput, std::nullopt};
   for (;;) {
+    // A resize or a resume noticed before the wait, or one that ended the wait (ScreenChanged).
+    const int linesBelow = EntryLinesBelowCursor(console, screen, line);
+    if (FollowScreen(console))
+      ShowEntryAgain(console, screen, line, linesBelow, kPrompt);
     if (keyboard)
       ShowEntryCursor(console, screen, line);
     std::optional<Key> key = keys.Next();
+    if (key && key->id == KeyId::ScreenChanged)
+      continue;
     if (!key) {  // standard input ended before the carriage return
       line.cursor = line.text.size();
       EndEntryScreen(console, screen, line);
@@ -313,8 +320,7 @@ std::string EditLine(Run& run) {
 void InputReal(Run& run, Real& target) {
   Console& console = run.console;
   for (;;) {
-    WriteChar(console, '?');
-    WriteChar(console, ' ');
+    WriteText(console, kPrompt);
     const std::string text = EditLine(run);
     EndLine(console);
     if (console.state.toStandardOutput && !console.state.fromStandardInput)

@@ -1,22 +1,44 @@
 // Output onto the text screen (cell by cell, inside a scrolling window) or onto a redirected
 // standard output (bytes, CR LF line ends).
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
 #include "console/number_format.h"
 
 namespace velmoras {
+namespace {
+
+// The window for a screen of size: all lines but the last. A screen of one line is its own window
+// (there is no other line to write on), which scrolls by being blanked.
+void TakeGeometry(ConsoleState& state, ScreenSize size, bool width) {
+  if (width)
+    state.lineWidth = size.columns;
+  state.screenLines = size.lines;
+  state.windowTop = 1;
+  state.windowBottom = std::max(1, size.lines - 1);
+}
+
+// The console's cursor from the screen's. wrapPending: a character was written in the last column at
+// the terminal's cursor, so output goes on right after it.
+void TakeCursor(ConsoleState& state, ScreenPosition at, bool wrapPending) {
+  const int column = std::clamp(at.column, 1, state.lineWidth);
+  state.cursorColumn = wrapPending ? std::min(at.column, state.lineWidth) + 1 : column;
+  state.cursorLine = std::max(at.line, state.windowTop);
+  if (state.cursorLine > state.windowBottom || state.screenLines == 1) {  // on the screen's last line
+    state.cursorLine = state.windowBottom;
+    state.scrollPending = true;
+  }
+}
+
+}  // namespace
 
 void OpenConsole(Console& console) {
   Platform& platform = console.platform;
   ConsoleState& state = console.state;
   state.toStandardOutput = !platform.StandardOutputIsConsole();
   state.fromStandardInput = !platform.StandardInputIsConsole();
-  const ScreenSize size = platform.ScreenGeometry();
-  state.lineWidth = size.columns;
-  state.screenLines = size.lines;
-  state.windowTop = 1;
-  state.windowBottom = size.lines - 1;
+  TakeGeometry(state, platform.ScreenGeometry(), true);
   state.outputColumn = 1;
   state.textColour = TextColour{};
   state.cursorLine = state.windowTop;
@@ -25,13 +47,33 @@ void OpenConsole(Console& console) {
   // The screen's cursor matters only when something is shown on the screen.
   if (state.toStandardOutput && state.fromStandardInput)
     return;
-  const ScreenPosition at = platform.ScreenCursor();
-  state.cursorColumn = at.column < 1 ? 1 : (at.column > state.lineWidth ? state.lineWidth : at.column);
-  state.cursorLine = at.line < state.windowTop ? state.windowTop : at.line;
-  if (state.cursorLine > state.windowBottom) {  // on the screen's last line
-    state.cursorLine = state.windowBottom;
-    state.scrollPending = true;
+  TakeCursor(state, platform.ScreenCursor(), false);
+}
+
+bool FollowScreen(Console& console) {
+  Platform& platform = console.platform;
+  ConsoleState& state = console.state;
+  if (platform.TakeScreenChange() == ScreenChange::None)
+    return false;
+  if (state.toStandardOutput && state.fromStandardInput)
+    return false;  // the screen is not used
+  const bool wrapPending = state.cursorColumn > state.lineWidth;
+  TakeGeometry(state, platform.ScreenGeometry(), !state.toStandardOutput);
+  platform.TakeOverConsole(state.windowBottom);
+  ScreenPosition at = platform.ScreenCursor();
+  if (at.line > state.windowBottom && state.screenLines > 1) {
+    // On the screen's last line (a smaller terminal pushed the text up, or the shell wrote there while
+    // the run was stopped): the whole screen scrolls one line, so that what stands there, the line
+    // being typed included, goes on in the window's last line.
+    platform.ScrollUp(1, state.screenLines, state.textColour);
+    at.line = state.windowBottom;
   }
+  TakeCursor(state, at, wrapPending);
+  // Output goes on onto blank lines: what a terminal left below the cursor (lines it brought back
+  // when it grew, or drawn for a size that changed again meanwhile) is blanked.
+  for (int line = state.cursorLine + 1; line <= state.windowBottom; ++line)
+    platform.ScrollUp(line, line, state.textColour);
+  return true;
 }
 
 int OutputColumnFromZero(const ConsoleState& state) {
@@ -55,12 +97,16 @@ void ShowFirstOutput(Console& console) {
 }
 
 void EndScreenLine(Console& console) {
+  FollowScreen(console);
   ConsoleState& state = console.state;
   state.cursorColumn = 1;
   if (state.cursorLine < state.windowBottom)
     ++state.cursorLine;
   else
     console.platform.ScrollUp(state.windowTop, state.windowBottom, state.textColour);
+  // The terminal's cursor follows the console's, so that after a resize the terminal can say where
+  // output goes on.
+  console.platform.PlaceCursor({state.cursorLine, state.cursorColumn});
 }
 
 void WriteChar(Console& console, unsigned char character) {
@@ -71,6 +117,7 @@ void WriteChar(Console& console, unsigned char character) {
     ++state.outputColumn;
     return;
   }
+  FollowScreen(console);
   ShowFirstOutput(console);
   if (state.cursorColumn > state.lineWidth)  // the pending wrap
     EndScreenLine(console);

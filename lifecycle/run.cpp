@@ -29,7 +29,8 @@ void Pause(Run& run) {
   platform.FlushStandardOutput();
   platform.Sleep(kPauseSettleMilliseconds);
   platform.DiscardTypeAhead();
-  (void)platform.ReadKey();
+  while (platform.ReadKey().id == KeyId::ScreenChanged)  // no key: the wait goes on
+    FollowScreen(run.console);
   WriteDirect(run, "\r\n");
 }
 
@@ -48,11 +49,16 @@ int ClosingSequence(Run& run, int status) {
   return status;
 }
 
-std::string Location(int statement) {
+// BASE:OFFSET in upper-case hexadecimal, in a buffer of the caller's (nothing allocated).
+struct LocationText {
   char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", kLocationBase & 0xFFFFu,
+  operator std::string_view() const { return text; }
+};
+LocationText Location(int statement) {
+  LocationText location;
+  std::snprintf(location.text, sizeof location.text, "%04X:%04X", kLocationBase & 0xFFFFu,
                 static_cast<unsigned>(statement) & 0xFFFFu);
-  return text;
+  return location;
 }
 
 // The report of a failure that reached the run; returns the exit status it ends with.
@@ -65,14 +71,12 @@ int ReportFailure(Run& run, MessageId id) {
   }
   WriteDirect(run, "\r\n");
   WriteDirect(run, MessageText(id));
-  if (id < kFirstStartUpFailure) {
-    std::string where;
-    where += MessageText(messages::kIn);
-    where += MessageText(messages::kModule);
-    where += "VELMORAS";
-    where += MessageText(messages::kAtAddress);
-    where += Location(run.state.statement);
-    WriteDirect(run, where);
+  if (id < kFirstStartUpFailure) {  // piece by piece: the report allocates nothing
+    WriteDirect(run, MessageText(messages::kIn));
+    WriteDirect(run, MessageText(messages::kModule));
+    WriteDirect(run, "VELMORAS");
+    WriteDirect(run, MessageText(messages::kAtAddress));
+    WriteDirect(run, Location(run.state.statement));
   }
   WriteDirect(run, "\r\n");
   return 0;
@@ -161,7 +165,9 @@ int RunProgram(Platform& platform, Routine routine) {
   } catch (const RunTimeFailure& failure) {
     return ClosingSequence(run, ReportFailure(run, failure.id));
   } catch (const std::bad_alloc&) {
-    return ClosingSequence(run, ReportFailure(run, NormalMessageId(errors::kOutOfMemory)));
+    // Memory for the run's own data (not a per-area array, which fails with error 7 and its
+    // location): the start-up failure, as NoRoomForData raises it.
+    return ClosingSequence(run, ReportFailure(run, messages::kNoRoomForDataArea));
   }
   return EndProgram(run);
 }

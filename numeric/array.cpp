@@ -3,7 +3,6 @@
 
 #include "lifecycle/messages.h"
 #include "lifecycle/run_time_error.h"
-#include "platform/platform.h"
 
 namespace velmoras {
 
@@ -14,14 +13,16 @@ Real& SlotAt(Real* slots, int upperBound, Extended position) {
   return slots[slot];
 }
 
-void DimensionArray(Platform& platform, RealArray& array, Index upperBound) {
+void NoRoomForData() { RunTimeError(messages::kNoRoomForDataArea); }
+
+void DimensionArray(BlockAllocator& memory, RealArray& array, Index upperBound) {
   constexpr int kLargestBound = 16383;  // 16384 slots of 4 bytes: 65536 bytes
   if (array.slots != nullptr)
     RunTimeError(errors::kDuplicateDefinition);
   if (upperBound < 0 || upperBound > kLargestBound)
     RunTimeError(errors::kSubscriptOutOfRange);
   const std::size_t slotCount = static_cast<std::size_t>(upperBound) + 1;
-  void* block = platform.AllocateBlock(slotCount * sizeof(Real));
+  void* block = memory.AllocateBlock(slotCount * sizeof(Real));
   if (block == nullptr)
     RunTimeError(errors::kOutOfMemory);
   array.slots = static_cast<Real*>(block);  // zero-filled: every slot holds +0

@@ -16,6 +16,8 @@ enum class KeyId : std::uint8_t {
   Refused,          // the refused group: F-keys with Shift/Ctrl/Alt, Alt with a letter, digit, - or =,
                     // Ctrl-PrtSc, Ctrl-2 and the like
   Ignored,          // any other key
+  ScreenChanged,    // no key: the terminal was resized, or the run resumed after a stop, while a key
+                    // was awaited; the console looks at the screen again (FollowScreen)
 };
 
 struct Key {

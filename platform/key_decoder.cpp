@@ -1,7 +1,9 @@
 // Bytes to keys. Modifiers in CSI parameters follow xterm: 1 + Shift 1 + Alt 2 + Ctrl 4.
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +160,12 @@ DecodedKey CsiKey(std::string_view parameters, std::string_view intermediates, c
 DecodedKey DecodeCsi(std::string_view bytes, bool complete) {
   if (bytes.size() < 3)
     return complete ? Id(KeyId::Ignored, bytes.size()) : kPartial;  // Alt-[ alone
+  if (bytes[2] == 'M') {  // an X10 mouse report: button, column and line as one byte each
+    constexpr std::size_t kReport = 6;
+    if (bytes.size() < kReport && !complete)
+      return kPartial;
+    return Skip(std::min(bytes.size(), kReport));
+  }
   if (bytes[2] == '[') {
     if (bytes.size() < 4)
       return complete ? Skip(3) : kPartial;
@@ -178,7 +186,27 @@ DecodedKey DecodeCsi(std::string_view bytes, bool complete) {
                 static_cast<char>(final), i + 1);
 }
 
-// ESC O x: SS3 cursor and function keys; a modifier may stand before x (ESC O 5 D).
+// The keypad in application mode (DECKPAM, left on by another program or set by the terminal):
+// SS3 and a letter for each key, which counts as the key it is labelled with.
+std::optional<Key> KeypadKey(char final) {
+  if (final >= 'p' && final <= 'y')
+    return Key::Char(static_cast<std::uint8_t>('0' + (final - 'p')));
+  switch (final) {
+    case 'M': return Key::Char(13);  // Enter
+    case 'n': return Key::Char('.');
+    case 'l': return Key::Char(',');
+    case 'j': return Key::Char('*');
+    case 'k': return Key::Char('+');
+    case 'm': return Key::Char('-');
+    case 'o': return Key::Char('/');
+    case 'X': return Key::Char('=');
+    case 'I': return Key::Char(9);  // Tab
+    case ' ': return Key::Char(' ');
+    default: return std::nullopt;
+  }
+}
+
+// ESC O x: SS3 cursor, function and keypad keys; a modifier may stand before x (ESC O 5 D).
 DecodedKey DecodeSs3(std::string_view bytes, bool complete) {
   std::size_t i = 2;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
@@ -188,6 +216,8 @@ DecodedKey DecodeSs3(std::string_view bytes, bool complete) {
       return kPartial;
     return i == 2 ? Id(KeyId::Refused, 2) : Skip(i);  // ESC O alone: Alt-O
   }
+  if (const std::optional<Key> keypad = KeypadKey(bytes[i]))
+    return Make(*keypad, i + 1);
   const int modifiers = i > 2 ? Modifiers(Parse("1;" + std::string(bytes.substr(2, i - 2)))) : 0;
   if (const std::optional<KeyId> id = LetterKey(bytes[i], modifiers))
     return Id(*id, i + 1);
@@ -199,10 +229,34 @@ bool IsAltRefused(unsigned char c) {
          c == '=';
 }
 
+// ESC and the byte that opens a control string: OSC ], DCS P, SOS X, PM ^, APC _.
+bool OpensString(unsigned char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
+
+// A control string from its opening ESC to its terminator (ST = ESC \, or BEL), skipped whole. Not
+// terminated when no more bytes follow: it was Alt with the opening key, typed.
+std::optional<DecodedKey> DecodeString(std::string_view bytes, bool complete) {
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (bytes[i] == '\a')
+      return Skip(i + 1);
+    if (bytes[i] == kEsc) {
+      if (i + 1 == bytes.size())
+        break;
+      if (bytes[i + 1] == '\\')
+        return Skip(i + 2);
+    }
+  }
+  if (!complete)
+    return kPartial;
+  return std::nullopt;
+}
+
 DecodedKey DecodeEscape(std::string_view bytes, bool utf8, bool complete) {
   if (bytes.size() == 1)
     return complete ? Make(Key::Char(27), 1) : kPartial;
   const auto next = static_cast<unsigned char>(bytes[1]);
+  if (OpensString(next) && bytes.size() > 2)
+    if (const std::optional<DecodedKey> string = DecodeString(bytes, complete))
+      return *string;
   if (next == '[')
     return DecodeCsi(bytes, complete);
   if (next == 'O')
@@ -233,6 +287,69 @@ DecodedKey DecodeKey(std::string_view bytes, bool utf8, bool complete) {
   if (first >= 0x80)
     return DecodeHighCharacter(bytes, utf8, complete);
   return Make(Key::Char(first), 1);
+}
+
+namespace {
+
+bool IsDigits(std::string_view s) {
+  if (s.empty())
+    return false;
+  for (const char c : s)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+int Number(std::string_view digits) { return std::atoi(std::string(digits).c_str()); }
+
+}  // namespace
+
+std::size_t TakeReplies(std::string_view bytes, TerminalReplies& replies, std::string& keys) {
+  std::size_t i = 0;
+  while (i < bytes.size() && !replies.cursorLine) {
+    if (bytes[i] != kEsc) {
+      keys += bytes[i++];
+      continue;
+    }
+    if (i + 1 == bytes.size())
+      return i;
+    if (bytes[i + 1] == 'P') {  // DCS ... ST
+      const std::size_t end = bytes.find("\x1b\\", i + 2);
+      if (end == std::string_view::npos)
+        return i;
+      const std::string_view body = bytes.substr(i + 2, end - i - 2);
+      if (body.starts_with("1$r") && body.ends_with(" q") && IsDigits(body.substr(3, body.size() - 5)))
+        replies.shape = Number(body.substr(3, body.size() - 5));
+      else
+        keys.append(bytes.substr(i, end + 2 - i));  // no reply of ours: the key decoder skips it
+      i = end + 2;
+      continue;
+    }
+    if (bytes[i + 1] != '[') {
+      keys += bytes[i++];
+      continue;
+    }
+    std::size_t j = i + 2;
+    while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x3F)
+      ++j;
+    if (j == bytes.size())
+      return i;
+    const std::string_view body = bytes.substr(i + 2, j - i - 2);
+    const char final = bytes[j];
+    const std::size_t semicolon = body.find(';');
+    if (final == 'R' && semicolon != std::string_view::npos && IsDigits(body.substr(0, semicolon)) &&
+        IsDigits(body.substr(semicolon + 1))) {
+      replies.cursorLine = Number(body.substr(0, semicolon));
+      replies.cursorColumn = Number(body.substr(semicolon + 1));
+    } else if (final == 'y' && body.starts_with("?25;") && body.ends_with("$")) {
+      replies.hidden = body == "?25;2$";
+    } else {
+      keys.append(bytes.substr(i, j + 1 - i));
+    }
+    i = j + 1;
+  }
+  keys.append(bytes.substr(i));
+  return bytes.size();
 }
 
 }  // namespace velmoras

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/key.h"
+#include "platform/memory.h"
 
 namespace velmoras {
 
@@ -40,18 +41,24 @@ struct TextColour {
 
 enum class CursorShape { Underline, HalfBlock };
 
-class Platform {
+// What happened to the terminal behind the program's back.
+enum class ScreenChange {
+  None,
+  Resized,  // the terminal has a new size; its contents and cursor may have moved
+  Resumed,  // the run was stopped and continued: the shell has had the terminal meanwhile
+};
+
+class Platform : public BlockAllocator {
  public:
-  virtual ~Platform() = default;
+  ~Platform() override = default;
 
   // --- Process ---
   virtual SystemVersion Version() = 0;
   virtual std::optional<std::string> Environment(std::string_view name) = 0;
   // Puts the extended arithmetic's settings in force; false when the unit cannot hold them.
   virtual bool SetUpFloatingPoint() = 0;
+  // Reserves what the run needs for its own data (buffers for the streams and the terminal).
   virtual MemoryReport ReserveMemory() = 0;
-  // A zero-filled block that lives to the end of the run; nullptr when the memory cannot be had.
-  virtual void* AllocateBlock(std::size_t bytes) = 0;
   // The system's own break checking (the terminal's signal keys): read, and set for the run.
   virtual bool BreakChecking() = 0;
   virtual void SetBreakChecking(bool on) = 0;
@@ -67,10 +74,13 @@ class Platform {
   virtual std::optional<std::uint8_t> ReadStandardInput() = 0;
 
   // --- Text screen: the controlling terminal ---
-  // Size found at start; 80 by 25 when there is no terminal.
+  // Size found at start, or at the last ScreenChange; 80 by 25 when there is no terminal.
   virtual ScreenSize ScreenGeometry() = 0;
-  // Where the cursor stands at start; keys typed meanwhile are kept for ReadKey.
+  // Where the cursor stands now, asked of the terminal; keys typed meanwhile are kept for ReadKey.
   virtual ScreenPosition ScreenCursor() = 0;
+  // A resize or a resume since the last call (ReadKey gives KeyId::ScreenChanged when one comes
+  // during a key wait). After Resumed, TakeOverConsole takes the terminal over again.
+  virtual ScreenChange TakeScreenChange() { return ScreenChange::None; }
   virtual void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) = 0;
   // Lines top..bottom scroll up by one; the bottom line comes in blank in colour.
   virtual void ScrollUp(int top, int bottom, TextColour colour) = 0;
@@ -78,7 +88,8 @@ class Platform {
   virtual void ShowCursor(CursorShape shape) = 0;
   virtual void HideCursor() = 0;
   // Takes the terminal over for the run (modes, scrolling region, colours), recording what it finds;
-  // GiveBackConsole restores all of it and leaves the cursor at `at`. Only what was taken is given back.
+  // called again after a ScreenChange for the window as it now is. GiveBackConsole restores all of it
+  // and leaves the cursor at `at`. Only what was taken is given back.
   virtual void TakeOverConsole(int windowBottom) = 0;
   virtual void GiveBackConsole(ScreenPosition at) = 0;
 

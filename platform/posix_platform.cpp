@@ -1,16 +1,19 @@
 // Linux process, standard streams and terminal.
 #include "platform/posix_platform.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "lifecycle/messages.h"
 #include "lifecycle/run_time_error.h"
 #include "numeric/x87.h"
+#include "platform/stream_io.h"
 
 namespace velmoras {
 namespace {
@@ -31,8 +34,21 @@ MessageId ReadFailure(int error) {
 
 }  // namespace
 
+StandardStreamsOpen::StandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    const int opened = ::open("/dev/null", O_RDWR);  // the lowest free descriptor: fd itself
+    if (opened > 2)
+      ::close(opened);  // cannot happen while fd is free; never leave a stray descriptor
+  }
+}
+
 PosixPlatform::PosixPlatform() {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, ignored like any other
+  // A failed write is not reported and does not affect the run: a closed pipe (SIGPIPE) and a file
+  // over its size limit (SIGXFSZ) are failed writes like any other.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 PosixPlatform::~PosixPlatform() {
@@ -53,7 +69,22 @@ std::optional<std::string> PosixPlatform::Environment(std::string_view name) {
 
 bool PosixPlatform::SetUpFloatingPoint() { return SetUpExtendedArithmetic(); }
 
-MemoryReport PosixPlatform::ReserveMemory() { return MemoryReport::Granted; }
+// The run's own data: the stream buffers, reserved once so that nothing grows them later. Without
+// them the run could still go on unbuffered, but the data area is reported missing as start-up says.
+MemoryReport PosixPlatform::ReserveMemory() {
+  if (!input_)
+    input_.reset(new (std::nothrow) char[kInputChunk]);
+  if (output_.capacity() < kOutputBufferLimit) {
+    try {
+      output_.reserve(kOutputBufferLimit);
+    } catch (const std::bad_alloc&) {
+      return MemoryReport::NoRoomForDataArea;
+    }
+  }
+  if (!input_ || !terminal_.Reserve())
+    return MemoryReport::NoRoomForDataArea;
+  return MemoryReport::Granted;
+}
 
 void* PosixPlatform::AllocateBlock(std::size_t bytes) {
   void* block = std::calloc(bytes, 1);
@@ -72,23 +103,18 @@ bool PosixPlatform::StandardOutputIsConsole() { return terminal_.Is(STDOUT_FILEN
 
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
   terminal_.Flush();  // what was drawn comes before what follows it on the same terminal
-  output_.append(bytes);
+  if (output_.size() + bytes.size() > output_.capacity())
+    FlushStandardOutput();
+  if (bytes.size() > output_.capacity())  // larger than the buffer (or no buffer): written at once
+    (void)WriteAll(STDOUT_FILENO, bytes);
+  else
+    output_.append(bytes);  // within the capacity: never allocates
   if (output_.size() >= kOutputBufferLimit)
     FlushStandardOutput();
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  std::size_t done = 0;
-  while (done < output_.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, output_.data() + done, output_.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // not reported: the output is dropped and the run goes on
-    }
-  }
+  (void)WriteAll(STDOUT_FILENO, output_);  // a failure is not reported: the rest is dropped
   output_.clear();
   terminal_.Flush();
 }
@@ -98,18 +124,11 @@ std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
     if (inputEnded_)
       return std::nullopt;
     FlushStandardOutput();
-    ssize_t n;
-    do {
-      n = ::read(STDIN_FILENO, input_.get(), kInputChunk);
-    } while (n < 0 && errno == EINTR);
+    char* buffer = input_ ? input_.get() : &inputByte_;
+    const ssize_t n = ReadWaiting(STDIN_FILENO, buffer, input_ ? kInputChunk : 1);
     if (n < 0) {
-      const int error = errno;
       inputSize_ = inputNext_ = 0;
-      if (error == EBADF) {  // no standard input at all: as if it were empty
-        inputEnded_ = true;
-        return std::nullopt;
-      }
-      RunTimeError(ReadFailure(error));
+      RunTimeError(ReadFailure(errno));
     }
     inputSize_ = static_cast<std::size_t>(n);
     inputNext_ = 0;
@@ -118,10 +137,12 @@ std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
       return std::nullopt;
     }
   }
-  return static_cast<std::uint8_t>(input_[inputNext_++]);
+  const char* buffer = input_ ? input_.get() : &inputByte_;
+  return static_cast<std::uint8_t>(buffer[inputNext_++]);
 }
 
 ScreenSize PosixPlatform::ScreenGeometry() { return terminal_.Size(); }
+ScreenChange PosixPlatform::TakeScreenChange() { return terminal_.TakeScreenChange(); }
 ScreenPosition PosixPlatform::ScreenCursor() {
   FlushStandardOutput();  // the answer must count what start-up has already written
   return terminal_.Cursor();

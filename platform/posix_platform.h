@@ -1,8 +1,10 @@
 // The real machine: a Linux process, its standard streams (buffered, failures ignored on output) and
-// its controlling terminal as the console.
+// its controlling terminal as the console. Nothing here throws: memory that cannot be had makes
+// ReserveMemory report NoRoomForDataArea, and the streams then work unbuffered.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,13 @@
 #include "platform/terminal.h"
 
 namespace velmoras {
+
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, before anything else opens a
+// file: a closed standard input then reads as empty, a closed standard output takes what is written,
+// and the terminal opened afterwards never becomes descriptor 0 or 1.
+struct StandardStreamsOpen {
+  StandardStreamsOpen();
+};
 
 class PosixPlatform final : public Platform {
  public:
@@ -32,6 +41,7 @@ class PosixPlatform final : public Platform {
 
   ScreenSize ScreenGeometry() override;
   ScreenPosition ScreenCursor() override;
+  ScreenChange TakeScreenChange() override;
   void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) override;
   void ScrollUp(int top, int bottom, TextColour colour) override;
   void PlaceCursor(ScreenPosition at) override;
@@ -49,10 +59,12 @@ class PosixPlatform final : public Platform {
   // Standard output and the terminal may be one device: each is flushed before the other is used.
   void BeforeDrawing();
 
+  StandardStreamsOpen streams_;  // first: before the terminal is opened
   Terminal terminal_;
-  std::string output_;          // standard output not yet written
+  std::string output_;          // standard output not yet written; never grows past its reserve
   static constexpr std::size_t kInputChunk = 1 << 16;
-  std::unique_ptr<char[]> input_ = std::make_unique_for_overwrite<char[]>(kInputChunk);  // read ahead
+  std::unique_ptr<char[]> input_;  // standard input read ahead, kInputChunk bytes (ReserveMemory)
+  char inputByte_ = 0;          // the read-ahead of one byte while input_ could not be had
   std::size_t inputSize_ = 0;   // bytes of input_ that hold standard input
   std::size_t inputNext_ = 0;   // next unread byte of input_
   bool inputEnded_ = false;

@@ -61,6 +61,10 @@ const Case kKeys[] = {
     // UTF-8 characters become the code whose glyph they are.
     {"\xc3\xa9", Key::Char(0x82)}, {"\xc3\x87", Key::Char(0x80)}, {"\xe2\x96\x91", Key::Char(0xB0)},
     {"\xc2\xa0", Key::Char(0xFF)}, {"\xe2\x98\xba", Key::Char(1)}, {"\xe2\x82\xac", Id(KeyId::Ignored)},
+    // The keypad in application mode: the keys it is labelled with.
+    {"\x1bOp", Key::Char('0')}, {"\x1bOt", Key::Char('4')}, {"\x1bOy", Key::Char('9')},
+    {"\x1bOn", Key::Char('.')}, {"\x1bOM", Key::Char(13)}, {"\x1bOm", Key::Char('-')},
+    {"\x1bOk", Key::Char('+')}, {"\x1bOl", Key::Char(',')},
 };
 
 TEST(KeyDecoder, EachSequenceIsOneKey) {
@@ -85,6 +89,9 @@ TEST(KeyDecoder, SequencesNotFinishedYetWaitUnlessTimeHasRunOut) {
       {"\x1b[[", {Status::Skip, Key{}, 3}},
       {"\xc3", {Status::Skip, Key{}, 1}},                 // half a UTF-8 character
       {"\xe2\x96", {Status::Skip, Key{}, 2}},
+      {"\x1b[M 5", {Status::Skip, Key{}, 5}},             // a mouse report cut short
+      {"\x1b]0;ti", {Status::Key, Id(KeyId::Ignored), 2}}, // no terminator: Alt-] typed, then keys
+      {"\x1bP12", {Status::Key, Id(KeyId::Refused), 2}},   // Alt-P typed, then keys
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeKey(c.bytes, true, false).status, Status::Partial) << c.bytes;
@@ -112,10 +119,57 @@ TEST(KeyDecoder, KeysTypedAheadComeOneAtATime) {
 
 TEST(KeyDecoder, LateRepliesAndUnknownSequencesAreDropped) {
   for (const char* bytes : {"\x1b[12;40R", "\x1b[?1;2c", "\x1b[?25;1$y", "\x1b[200~", "\x1b[9;5u",
-                            "\x1b[1;2;3D", "\x1b[<0;1;1M", "\x1bOx"}) {
+                            "\x1b[1;2;3D", "\x1b[<0;1;1M", "\x1bOz",
+                            // Strings that are no keys, to their terminator, and X10 mouse reports.
+                            "\x1b]0;title\a", "\x1b]11;rgb:0000/0000/0000\x1b\\", "\x1bP1$r2 q\x1b\\",
+                            "\x1b_app\x1b\\", "\x1b^pm\a", "\x1b[M !!", "\x1b[M#4\x7f"}) {
     const DecodedKey d = DecodeKey(bytes, true, false);
     EXPECT_EQ(d.status, Status::Skip) << bytes + 1;
     EXPECT_EQ(d.length, std::string(bytes).size()) << bytes + 1;
+  }
+}
+
+TEST(KeyDecoder, AStringAmongTypedKeysLeavesTheKeysAround) {
+  std::string bytes = "1\x1b]0;4 5\a2\x1b[M!!!3";
+  std::string typed;
+  while (!bytes.empty()) {
+    const DecodedKey d = DecodeKey(bytes, true, false);
+    ASSERT_NE(d.status, Status::Partial);
+    if (d.status == Status::Key)
+      typed += static_cast<char>(d.key.code);
+    bytes.erase(0, d.length);
+  }
+  EXPECT_EQ(typed, "123");
+}
+
+// The terminal's replies at start-up, among keys typed before and after them.
+TEST(TakeReplies, RepliesAreTakenAndEverythingElseStaysTypeAheadInOrder) {
+  const struct {
+    std::string_view bytes;
+    std::size_t used;          // bytes taken; the rest waits for more
+    std::string_view keys;     // type-ahead
+    int line, column, shape;   // 0: not replied
+    int hidden;                // -1: not replied
+  } cases[] = {
+      {"\x1b[12;40R", 8, "", 12, 40, 0, -1},
+      {"ab\x1b[3;1Rcd", 10, "abcd", 3, 1, 0, -1},  // what follows the report is type-ahead
+      {"\x1bP1$r4 q\x1b\\\x1b[?25;2$y\x1b[1;1R", 25, "", 1, 1, 4, 1},
+      {"\x1b[?25;1$y\x1b[9;9R", 15, "", 9, 9, 0, 0},
+      {"1\x1b[D\x1b[5", 4, "1\x1b[D", 0, 0, 0, -1},  // a sequence not finished yet
+      {"x\x1bP1$r", 1, "x", 0, 0, 0, -1},              // a DCS not finished yet
+      {"\x1b[1;5D\x1bPzz\x1b\\", 12, "\x1b[1;5D\x1bPzz\x1b\\", 0, 0, 0, -1},  // no replies of ours
+      {"\x1b[R\x1b[5;R", 8, "\x1b[R\x1b[5;R", 0, 0, 0, -1},  // not cursor reports
+  };
+  for (const auto& c : cases) {
+    TerminalReplies replies;
+    std::string keys;
+    const std::string bytes(c.bytes);
+    EXPECT_EQ(TakeReplies(bytes, replies, keys), c.used) << testing::PrintToString(bytes);
+    EXPECT_EQ(keys, c.keys) << testing::PrintToString(bytes);
+    EXPECT_EQ(replies.cursorLine.value_or(0), c.line) << testing::PrintToString(bytes);
+    EXPECT_EQ(replies.cursorColumn.value_or(0), c.column) << testing::PrintToString(bytes);
+    EXPECT_EQ(replies.shape.value_or(0), c.shape) << testing::PrintToString(bytes);
+    EXPECT_EQ(replies.hidden ? int(*replies.hidden) : -1, c.hidden) << testing::PrintToString(bytes);
   }
 }
 

@@ -90,6 +90,9 @@ struct Options {
   bool redirectOutput = false;  // standard output to a file (Terminal::outputPath)
   bool answerQueries = true;    // the terminal answers the cursor-position query
   std::string lang = "C.UTF-8";
+  bool closeInput = false;      // the program starts with descriptor 0 closed
+  bool closeOutput = false;     // ... with descriptor 1 closed
+  std::string typedAtStart;     // typed at once, while the terminal is still in its cooked modes
 
   Options& Size(int r, int c) { rows = r; columns = c; return *this; }
   Options& Before(std::string text) { before = std::move(text); return *this; }
@@ -97,6 +100,8 @@ struct Options {
   Options& OutputFile() { redirectOutput = true; return *this; }
   Options& Unanswered() { answerQueries = false; return *this; }
   Options& Locale(std::string name) { lang = std::move(name); return *this; }
+  Options& Closed(bool input, bool output) { closeInput = input; closeOutput = output; return *this; }
+  Options& TypedAtStart(std::string keys) { typedAtStart = std::move(keys); return *this; }
 };
 
 // One run of the program on a pseudo-terminal of fixed size.
@@ -151,9 +156,15 @@ class Terminal {
         dup2(fd, 1);
         close(fd);
       }
+      if (options.closeInput)
+        close(0);
+      if (options.closeOutput)
+        close(1);
       execl(VELMORAS_PROGRAM, VELMORAS_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (!options.typedAtStart.empty())
+      Send(options.typedAtStart);
   }
 
   ~Terminal() {
@@ -260,6 +271,13 @@ class Terminal {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // The terminal itself changes size (its screen here too), as a window resized by the user; the
+  // system tells the program with SIGWINCH.
+  void ResizeScreen(int rows, int columns) {
+    vterm_set_size(vt_, rows, columns);
+    options_.rows = rows;
+    Resize(rows, columns);
   }
   pid_t Pid() const { return pid_; }
 

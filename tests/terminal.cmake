@@ -10,3 +10,12 @@ add_dependencies(terminal_e2e_test velmoras)
 velmoras_test(terminal_faults_test terminal_faults_test.cpp LIBS PkgConfig::VTERM util)
 target_compile_definitions(terminal_faults_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
 add_dependencies(terminal_faults_test velmoras)
+
+velmoras_test(streams_faults_test streams_faults_test.cpp)
+target_compile_definitions(streams_faults_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
+add_dependencies(streams_faults_test velmoras)
+
+# The same program in panes of a real terminal multiplexer; skipped where tmux cannot run.
+velmoras_test(terminal_tmux_test terminal_tmux_test.cpp)
+target_compile_definitions(terminal_tmux_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
+add_dependencies(terminal_tmux_test velmoras)

@@ -1,9 +1,13 @@
 // Faults from outside on a real terminal: signals while the program waits for an answer or in the
-// pause, terminals far smaller or larger than usual, and a terminal resized during the run. In every
-// case the run ends as it should and the terminal is given back as it was found.
+// pause, terminals far smaller or larger than usual, a terminal resized during the run, closed
+// standard streams, keys typed before the program started and input that is no keys. In every case
+// the run ends as it should and the terminal is given back as it was found.
 #include "pty_terminal.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +38,21 @@ TEST(TerminalSignals, EndTheRunAndGiveTheTerminalBackAtAnAnswerAndInThePause) {
   }
 }
 
+// Every signal whose default action ends the process, the faults among them: the terminal is given
+// back and the process ends by that signal.
+TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
+  const int signals[] = {SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                         SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+                         SIGTRAP, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  for (const int signal : signals) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitForPrompt());
+    kill(t.Pid(), signal);
+    EXPECT_TRUE(EndedBy(t.Exit(), signal)) << strsignal(signal);
+    ExpectGivenBack(t, 25);
+  }
+}
+
 // Sends the answers once the program has asked the terminal where the cursor stands.
 void AnswerWhenStarted(Terminal& t, const std::vector<std::string>& answers) {
   ASSERT_TRUE(t.WaitFor([&] { return t.queried; }));
@@ -57,22 +76,88 @@ TEST(TerminalSizes, OneColumnTwoLinesAndVeryLargeTerminalsRunTheWholeDialogue) {
   }
 }
 
-TEST(TerminalSizes, AResizeDuringTheRunChangesNothing) {
+// The window follows the terminal: smaller, the dialogue goes on in its first 9 lines; larger, in its
+// first 29. No line is drawn over another and the last line is never written.
+TEST(TerminalSizes, AResizeDuringTheRunTakesTheTerminalAsItNowIs) {
   Terminal t;
   ASSERT_TRUE(t.WaitForPrompt());
-  t.Resize(10, 30);
-  kill(t.Pid(), SIGWINCH);
+  t.ResizeScreen(10, 40);
   t.Send("1\r4\r");
-  t.Resize(60, 200);
-  t.Send(Joined({"1", "0", "0", "4", "0", "4", "3", "0", "3"}));
+  ASSERT_TRUE(t.WaitFor([&] {
+    return t.visible && t.cursor.col == 2 && t.Row(t.cursor.row) == "PESO DEL AREA 1";
+  }));
+  EXPECT_EQ(t.Row(10), "");
+  // The rest of the dialogue scrolls in the window of 9 lines, then in one of 29.
+  t.Send(Joined({"1", "0", "0", "4", "0"}));
+  ASSERT_TRUE(t.WaitFor([&] {
+    return t.visible && t.cursor.col == 2 && t.Row(t.cursor.row) == "COORDENADA X NUDO# 3";
+  }));
+  EXPECT_EQ(t.cursor.row + 1, 9);
+  EXPECT_EQ(t.Row(10), "");
+  t.ResizeScreen(30, 100);
+  t.Send(Joined({"4", "3", "0", "3"}));
   EXPECT_TRUE(EndedNormally(t.Exit()));
   const std::vector<std::string> expected = Transcript(kRectangle);
-  // The geometry stays as found at start: 80 by 25, the last 23 lines of the dialogue in the window
-  // above the line that the last line end opened.
-  std::vector<std::string> window(expected.end() - 23, expected.end());
-  window.push_back("");
-  EXPECT_EQ(t.Rows(1, 24), window);
-  ExpectGivenBack(t, 25);
+  std::vector<std::string> rows = t.Rows(1, 30);
+  const auto results = std::find(rows.begin(), rows.end(), "AREA= 12");
+  ASSERT_NE(results, rows.end());
+  // From the answers after the resize to the results, the screen reads as the transcript does.
+  const std::vector<std::string> tail(expected.end() - 20, expected.end());
+  ASSERT_GE(results - rows.begin(), 14);
+  EXPECT_EQ(std::vector<std::string>(results - 14, results + 6), tail);
+  EXPECT_EQ(*(results + 6), "");
+  EXPECT_EQ(rows[29], "");
+  ExpectGivenBack(t, 30);
+}
+
+// A closed standard input counts as redirected and empty; a closed standard output as redirected.
+TEST(TerminalStreams, AClosedStandardStreamIsTakenAsTheNullDevice) {
+  {
+    Terminal t(Options().Closed(true, false));
+    EXPECT_TRUE(EndedNormally(t.Exit()));
+    EXPECT_EQ(t.Row(3), "?");
+    EXPECT_EQ(t.Row(4).substr(0, 36), "Input past end of file in module VEL");
+    ExpectGivenBack(t, 25);
+  }
+  {
+    Terminal t(Options().Closed(false, true));
+    ASSERT_TRUE(t.WaitFor([&] { return t.queried; }));
+    t.Pump(100);
+    t.Send("12");
+    ASSERT_TRUE(t.WaitForRow(1, "12"));  // typed text is shown; the dialogue went nowhere
+    t.Send("\x03");
+    EXPECT_TRUE(EndedNormally(t.Exit()));
+    EXPECT_EQ(t.Row(2), "");
+    ExpectGivenBack(t, 25);
+  }
+}
+
+// Keys typed before the program took the terminal over were read in the terminal's cooked modes, so
+// each Enter became a line feed (and was echoed): they still end the answers.
+TEST(TerminalStreams, EntersTypedBeforeTheStartStillEndTheAnswers) {
+  Terminal t(Options().TypedAtStart("1\r4\r"));
+  ASSERT_TRUE(t.WaitFor([&] {
+    for (int r = 1; r < 25; ++r)
+      if (t.Row(r) == "PESO DEL AREA 1")
+        return true;
+    return false;
+  }));
+  std::vector<std::string> rows = t.Rows(1, 25);
+  const auto title = std::find(rows.begin(), rows.end(), "PROGRAMA PARA EL CALCULO DE VELMORAS");
+  ASSERT_NE(title, rows.end());
+  EXPECT_EQ(std::vector<std::string>(title, title + 5),
+            (std::vector<std::string>{"PROGRAMA PARA EL CALCULO DE VELMORAS", "NUMERO DE AREAS", "? 1",
+                                      "# NUDOS DEL AREA 1", "? 4"}));
+}
+
+// Strings that terminals send and that are no keys (a title report, a colour reply), and mouse
+// reports, are skipped whole: the digits around them are the answer.
+TEST(TerminalStreams, InputThatIsNoKeysIsSkippedWhole) {
+  Terminal t;
+  ASSERT_TRUE(t.WaitForPrompt());
+  t.Send("1\x1b]0;title 5\a\x1b[M 45\x1bP1$r0 q\x1b\\\x1b_x\x1b\\\x1b^y\a\r");
+  ASSERT_TRUE(t.WaitForRow(4, "# NUDOS DEL AREA 1"));
+  EXPECT_EQ(t.Row(3), "? 1");
 }
 
 }  // namespace

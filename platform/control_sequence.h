@@ -1,0 +1,35 @@
+// Building the terminal's control sequences: every sequence with parameters that the program sends
+// is written by AppendCsi.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace velmoras {
+
+// ESC [ marker p1 ; p2 ; ... final. marker is a private marker ("?") or empty; final may carry
+// intermediates before the final byte (" q", "$p").
+inline void AppendCsi(std::string& out, std::string_view marker, std::initializer_list<int> parameters,
+                      std::string_view final) {
+  out += "\x1b[";
+  out += marker;
+  bool first = true;
+  for (const int p : parameters) {
+    if (!first)
+      out += ';';
+    first = false;
+    char digits[12];
+    int n = 0;
+    unsigned v = p < 0 ? 0u : static_cast<unsigned>(p);
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (n > 0)
+      out += digits[--n];
+  }
+  out += final;
+}
+
+}  // namespace velmoras
