@@ -63,7 +63,7 @@ void RunSection(Run& run) {
   at(2); s.firstSlot = 1;
   at(3); s.numberingOffset = -1;
   at(4); PrintTextLine(console, "NUMERO DE AREAS");
-  at(statement::kAreaCountInput); InputReal(run, s.areaCount);
+  at(statement::kAreaCountInput); InputReal(run.console, s.areaCount);
   at(statement::kMakeArrays); DimensionArray(run.platform, s.nodeCount, RoundToIndex(s.areaCount));
   at(7); DimensionArray(run.platform, s.areaWeight, RoundToIndex(s.areaCount));
   at(8); const Real entryLimit = s.areaCount;
@@ -73,11 +73,11 @@ void RunSection(Run& run) {
     at(12); s.numberingOffset = s.numberingOffset + 1;
     at(13); PrintText(console, "# NUDOS DEL AREA");
     at(14); PrintReal(console, s.areaIndex);
-    at(statement::kNodeCountInput); InputReal(run, s.nodeCount[s.areaIndex]);
+    at(statement::kNodeCountInput); InputReal(run.console, s.nodeCount[s.areaIndex]);
     at(16); PrintTextLine(console, "PESO AREA MACIZA=1,PESO AREA HUECA=-1");
     at(17); PrintText(console, "PESO DEL AREA");
     at(18); PrintReal(console, s.areaIndex);
-    at(statement::kWeightInput); InputReal(run, s.areaWeight[s.areaIndex]);
+    at(statement::kWeightInput); InputReal(run.console, s.areaWeight[s.areaIndex]);
     at(20); PrintTextLine(console, "COORDENADAS EN SENTIDO ANTIHORARIO");
     at(21); const Real nodeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
     at(22); s.slot = s.firstSlot;
@@ -85,10 +85,10 @@ void RunSection(Run& run) {
       at(23); if (ExceedsLimit(s.slot, nodeLimit)) break;
       at(25); PrintText(console, "COORDENADA X NUDO#");
       at(26); PrintReal(console, s.slot - s.numberingOffset);
-      at(27); InputReal(run, s.nodeX[s.slot]);
+      at(27); InputReal(run.console, s.nodeX[s.slot]);
       at(28); PrintText(console, "COORDENADA Y NUDO#");
       at(29); PrintReal(console, s.slot - s.numberingOffset);
-      at(30); InputReal(run, s.nodeY[s.slot]);
+      at(30); InputReal(run.console, s.nodeY[s.slot]);
       at(24); s.slot = s.slot + 1;
     }
     at(31); s.closingSlot = s.nodeCount[s.areaIndex] + s.firstSlot;

@@ -12,6 +12,7 @@ namespace velmoras {
 // Filled once by OpenConsole. Invariants: windowTop <= cursorLine <= windowBottom;
 // 1 <= cursorColumn <= lineWidth + 1.
 struct ConsoleState {
+  bool open = false;                // OpenConsole has filled the record from the machine
   bool toStandardOutput = false;    // standard output is not the console: bytes go to the stream
   bool fromStandardInput = false;   // standard input is not the console: keys are its bytes
   int lineWidth = 80;               // characters per line, from the screen found at start
@@ -55,6 +56,11 @@ void EndScreenLine(Console& console);
 
 // The current output column counted from 0, as FitOnLine measures it.
 int OutputColumnFromZero(const ConsoleState& state);
+
+// Writes bytes as failure reports are written: straight to standard output (character by character on
+// the screen, CR and LF acting as on a teletype), outside the fit rule of ordinary output. Before
+// OpenConsole the bytes go to standard output as they are.
+void WriteDirect(Console& console, std::string_view bytes);
 
 // Before the first character of the run goes onto the screen: the owed scroll, once.
 void ShowFirstOutput(Console& console);

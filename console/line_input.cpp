@@ -7,8 +7,7 @@
 #include "console/console.h"
 #include "console/entry_display.h"
 #include "console/scan_number.h"
-#include "lifecycle/run.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 
 namespace velmoras {
 namespace {
@@ -223,7 +222,7 @@ namespace {
 // Where the keys of one line come from: the keyboard, or the bytes of a redirected standard input.
 // One key read too far while gathering a group is held back for the next turn.
 struct KeySource {
-  Run& run;
+  Platform& platform;
   bool fromStandardInput;
   std::optional<Key> held;
   bool ended = false;  // standard input has ended
@@ -235,10 +234,10 @@ struct KeySource {
       return key;
     }
     if (!fromStandardInput)
-      return run.platform.ReadKey();
+      return platform.ReadKey();
     if (ended)
       return std::nullopt;
-    const std::optional<std::uint8_t> byte = run.platform.ReadStandardInput();
+    const std::optional<std::uint8_t> byte = platform.ReadStandardInput();
     if (!byte) {
       ended = true;
       return std::nullopt;
@@ -248,19 +247,18 @@ struct KeySource {
 
   // Whether gathering may take one more key without waiting for the user.
   bool MoreWaiting() const {
-    return held.has_value() || (fromStandardInput ? !ended : run.platform.KeyWaiting());
+    return held.has_value() || (fromStandardInput ? !ended : platform.KeyWaiting());
   }
 };
 
 }  // namespace
 
-std::string EditLine(Run& run) {
-  Console& console = run.console;
+std::string EditLine(Console& console) {
   const ConsoleState& state = console.state;
   const bool keyboard = !state.fromStandardInput;
   EntryLine line;
   EntryScreen screen = BeginEntryScreen(console, !(state.toStandardOutput && state.fromStandardInput));
-  KeySource keys{run, state.fromStandardInput, std::nullopt};
+  KeySource keys{console.platform, state.fromStandardInput, std::nullopt};
   for (;;) {
     // A resize or a resume noticed before the wait, or one that ended the wait (ScreenChanged).
     const int linesBelow = EntryLinesBelowCursor(console, screen, line);
@@ -298,7 +296,7 @@ std::string EditLine(Run& run) {
         ShowEntryText(console, screen, line, edit.changedFrom);
         break;
       case EditResult::Bell:
-        run.platform.WriteStandardOutput("\a");
+        console.platform.WriteStandardOutput("\a");
         break;
       case EditResult::Enter:
         line.cursor = line.text.size();
@@ -309,7 +307,7 @@ std::string EditLine(Run& run) {
       case EditResult::Break:
         line.cursor = line.text.size();
         EndEntryScreen(console, screen, line);
-        BreakProgram(run);
+        RaiseBreak();
       case EditResult::Moved:
       case EditResult::Nothing:
         break;
@@ -317,11 +315,10 @@ std::string EditLine(Run& run) {
   }
 }
 
-void InputReal(Run& run, Real& target) {
-  Console& console = run.console;
+void InputReal(Console& console, Real& target) {
   for (;;) {
     WriteText(console, kPrompt);
-    const std::string text = EditLine(run);
+    const std::string text = EditLine(console);
     EndLine(console);
     if (console.state.toStandardOutput && !console.state.fromStandardInput)
       EndScreenLine(console);

@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "numeric/real.h"
 #include "platform/key.h"
 
 namespace velmoras {
-
-struct Run;
 
 inline constexpr std::size_t kLongestEntry = 255;  // characters a typed line may hold
 inline constexpr std::size_t kLargestKeyGroup = 16;  // characters typed ahead are entered this many at once
@@ -50,13 +49,13 @@ Edit EnterCharacters(EntryLine& line, std::string_view group);
 Edit ApplyKey(EntryLine& line, Key key);
 
 // Reads one line from the keyboard or, when standard input is redirected, from its bytes, and shows
-// it where the console's flags say. Returns the text at Enter. Ctrl-C ends the run (BreakProgram); the
+// it where the console's flags say. Returns the text at Enter. Ctrl-C ends the run (RaiseBreak); the
 // end of standard input before a carriage return is "Input past end of file" (error 62).
-std::string EditLine(Run& run);
+std::string EditLine(Console& console);
 
 // "? ", a line, one number from it into target. A line that is not exactly one number is refused with
 // "Redo from start" (after "Overflow" or "Type mismatch" when the conversion failed) and asked again.
 // target changes only when a line is accepted.
-void InputReal(Run& run, Real& target);
+void InputReal(Console& console, Real& target);
 
 }  // namespace velmoras

@@ -45,9 +45,9 @@ void OpenConsole(Console& console) {
   state.cursorColumn = 1;
   state.scrollPending = false;
   // The screen's cursor matters only when something is shown on the screen.
-  if (state.toStandardOutput && state.fromStandardInput)
-    return;
-  TakeCursor(state, platform.ScreenCursor(), false);
+  if (!(state.toStandardOutput && state.fromStandardInput))
+    TakeCursor(state, platform.ScreenCursor(), false);
+  state.open = true;
 }
 
 bool FollowScreen(Console& console) {
@@ -160,6 +160,28 @@ void PrintReal(Console& console, Real value) {
   text += ' ';
   PrintText(console, text);
   EndLine(console);
+}
+
+void WriteDirect(Console& console, std::string_view bytes) {
+  if (!console.state.open) {
+    console.platform.WriteStandardOutput(bytes);
+    return;
+  }
+  ConsoleState& state = console.state;
+  for (const char c : bytes) {
+    if (state.toStandardOutput) {
+      console.platform.WriteStandardOutput(std::string_view(&c, 1));
+      state.outputColumn = c == '\r' ? 1 : (c == '\n' ? state.outputColumn : state.outputColumn + 1);
+    } else if (c == '\r') {
+      state.cursorColumn = 1;
+    } else if (c == '\n') {
+      const int column = state.cursorColumn;
+      EndLine(console);
+      state.cursorColumn = column;
+    } else {
+      WriteChar(console, static_cast<unsigned char>(c));
+    }
+  }
 }
 
 }  // namespace velmoras

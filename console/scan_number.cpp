@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "console/powers_of_ten.h"
-#include "lifecycle/messages.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/messages.h"
+#include "errors/run_time_error.h"
 
 namespace velmoras {
 namespace {

@@ -9,9 +9,9 @@
 #include "app/section.h"
 #include "console/scan_number.h"
 #include "draw/scripted_platform.h"
-#include "lifecycle/messages.h"
+#include "errors/messages.h"
 #include "lifecycle/run.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 
 namespace velmoras::draw {
 namespace {

@@ -27,7 +27,7 @@ struct Answers {
 
 void AskThree(Run& run) {
   for (Real& value : answers.values) {
-    InputReal(run, value);
+    InputReal(run.console, value);
     ++answers.accepted;
   }
 }

@@ -11,7 +11,7 @@
 #include "app/section.h"
 #include "fuzz_check.h"
 #include "fuzz_platform.h"
-#include "lifecycle/messages.h"
+#include "errors/messages.h"
 #include "lifecycle/run.h"
 
 using namespace velmoras;

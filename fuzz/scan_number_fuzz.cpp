@@ -8,8 +8,8 @@
 
 #include "console/scan_number.h"
 #include "fuzz_check.h"
-#include "lifecycle/messages.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/messages.h"
+#include "errors/run_time_error.h"
 
 using namespace velmoras;
 

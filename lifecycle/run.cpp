@@ -5,13 +5,11 @@
 #include <new>
 #include <string>
 
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 
 namespace velmoras {
 namespace {
 
-// The run ended by the break key; thrown by BreakProgram.
-struct ProgramEnd {};
 // A system too old to run on: the run ends at once, writing nothing.
 struct SilentEnd {};
 
@@ -24,14 +22,14 @@ bool NeedsPause(const Run& run) {
 
 void Pause(Run& run) {
   Platform& platform = run.platform;
-  WriteDirect(run, "\r\n");
-  WriteDirect(run, MessageText(messages::kHitAnyKey));
+  WriteDirect(run.console, "\r\n");
+  WriteDirect(run.console, MessageText(messages::kHitAnyKey));
   platform.FlushStandardOutput();
   platform.Sleep(kPauseSettleMilliseconds);
   platform.DiscardTypeAhead();
   while (platform.ReadKey().id == KeyId::ScreenChanged)  // no key: the wait goes on
     FollowScreen(run.console);
-  WriteDirect(run, "\r\n");
+  WriteDirect(run.console, "\r\n");
 }
 
 // Gives back what start-up changed, in the reverse order, then the exit status.
@@ -65,47 +63,24 @@ LocationText Location(int statement) {
 int ReportFailure(Run& run, MessageId id) {
   run.state.failureId = id;
   if (id >= kFirstLowLevelFault) {
-    WriteDirect(run, MessageText(messages::kLowLevelHeader));
-    WriteDirect(run, MessageText(id));
+    WriteDirect(run.console, MessageText(messages::kLowLevelHeader));
+    WriteDirect(run.console, MessageText(id));
     return 255;
   }
-  WriteDirect(run, "\r\n");
-  WriteDirect(run, MessageText(id));
+  WriteDirect(run.console, "\r\n");
+  WriteDirect(run.console, MessageText(id));
   if (id < kFirstStartUpFailure) {  // piece by piece: the report allocates nothing
-    WriteDirect(run, MessageText(messages::kIn));
-    WriteDirect(run, MessageText(messages::kModule));
-    WriteDirect(run, "VELMORAS");
-    WriteDirect(run, MessageText(messages::kAtAddress));
-    WriteDirect(run, Location(run.state.statement));
+    WriteDirect(run.console, MessageText(messages::kIn));
+    WriteDirect(run.console, MessageText(messages::kModule));
+    WriteDirect(run.console, "VELMORAS");
+    WriteDirect(run.console, MessageText(messages::kAtAddress));
+    WriteDirect(run.console, Location(run.state.statement));
   }
-  WriteDirect(run, "\r\n");
+  WriteDirect(run.console, "\r\n");
   return 0;
 }
 
 }  // namespace
-
-void WriteDirect(Run& run, std::string_view bytes) {
-  Console& console = run.console;
-  if (!run.state.consoleOpen) {
-    run.platform.WriteStandardOutput(bytes);
-    return;
-  }
-  ConsoleState& state = console.state;
-  for (const char c : bytes) {
-    if (state.toStandardOutput) {
-      console.platform.WriteStandardOutput(std::string_view(&c, 1));
-      state.outputColumn = c == '\r' ? 1 : (c == '\n' ? state.outputColumn : state.outputColumn + 1);
-    } else if (c == '\r') {
-      state.cursorColumn = 1;
-    } else if (c == '\n') {
-      const int column = state.cursorColumn;
-      EndLine(console);
-      state.cursorColumn = column;
-    } else {
-      WriteChar(console, static_cast<unsigned char>(c));
-    }
-  }
-}
 
 void StartUp(Run& run) {
   Platform& platform = run.platform;
@@ -116,8 +91,8 @@ void StartUp(Run& run) {
   if (const auto no87 = platform.Environment("NO87")) {
     const std::size_t first = no87->find_first_not_of(' ');
     if (first != std::string::npos) {
-      WriteDirect(run, std::string_view(*no87).substr(first));
-      WriteDirect(run, "\r\n");
+      WriteDirect(run.console, std::string_view(*no87).substr(first));
+      WriteDirect(run.console, "\r\n");
     }
   }
   if (!arithmetic)
@@ -126,7 +101,6 @@ void StartUp(Run& run) {
     RunTimeError(messages::kRequiresVersion);
   // Failures of a device behind a redirected stream are raised by the platform's stream operations.
   OpenConsole(run.console);
-  run.state.consoleOpen = true;
   platform.TakeOverConsole(run.console.state.windowBottom);
   run.state.consoleTaken = true;
   switch (platform.ReserveMemory()) {
@@ -149,8 +123,7 @@ int EndProgram(Run& run) {
 void BreakProgram(Run& run) {
   run.platform.DiscardTypeAhead();
   run.state.failureId = messages::kBreak;
-  WriteDirect(run, MessageText(messages::kBreak));
-  throw ProgramEnd{};
+  WriteDirect(run.console, MessageText(messages::kBreak));
 }
 
 int RunProgram(Platform& platform, Routine routine) {
@@ -158,7 +131,8 @@ int RunProgram(Platform& platform, Routine routine) {
   try {
     StartUp(run);
     routine(run);
-  } catch (const ProgramEnd&) {
+  } catch (const BreakRequest&) {
+    BreakProgram(run);
     return ClosingSequence(run, 0);
   } catch (const SilentEnd&) {
     return 0;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "lifecycle/messages.h"
+#include "errors/messages.h"
 #include "platform/platform.h"
 
 namespace velmoras {
@@ -18,7 +18,6 @@ inline constexpr unsigned kLocationBase = 0x1000;
 struct RunState {
   MessageId failureId = 0;          // the ending's message id; 0 for the normal end
   int statement = 0;                // the routine's statement being executed: a failure's location
-  bool consoleOpen = false;         // OpenConsole has run: direct output follows the console's position
   bool consoleTaken = false;        // the terminal was taken over and must be given back
   bool breakCheckingSaved = false;  // the system's break checking was recorded and switched off
   bool savedBreakChecking = false;  // what it was
@@ -47,12 +46,9 @@ void StartUp(Run& run);
 // the exit status (0). The routine's return leads here without unwinding: a normal run throws nothing.
 int EndProgram(Run& run);
 
-// Ctrl-C or Ctrl-Break at the line input: type-ahead discarded, "*Break*" written at the cursor.
-[[noreturn]] void BreakProgram(Run& run);
-
-// Writes bytes as failure reports are written: straight to standard output (character by character on
-// the screen, CR and LF acting as on a teletype), outside the fit rule of ordinary output.
-void WriteDirect(Run& run, std::string_view bytes);
+// The ending of Ctrl-C or Ctrl-Break at the line input (raised there by RaiseBreak): type-ahead
+// discarded, "*Break*" written at the cursor; the closing sequence follows.
+void BreakProgram(Run& run);
 
 // How long the pause waits before it discards the keys typed so far and waits for one more.
 inline constexpr int kPauseSettleMilliseconds = 250;

@@ -1,8 +1,8 @@
 // The subscript check of every slot access, and DimensionArray, which makes a per-area array once.
 #include "numeric/array.h"
 
-#include "lifecycle/messages.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/messages.h"
+#include "errors/run_time_error.h"
 
 namespace velmoras {
 

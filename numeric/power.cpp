@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lifecycle/messages.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/messages.h"
+#include "errors/run_time_error.h"
 #include "numeric/power_fast_tables.h"
 #include "numeric/power_tables.h"
 #include "numeric/x87.h"

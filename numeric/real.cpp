@@ -1,8 +1,8 @@
 // Faults of the arithmetic operations and the rounding of a value to a slot number.
 #include "numeric/real.h"
 
-#include "lifecycle/messages.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/messages.h"
+#include "errors/run_time_error.h"
 
 namespace velmoras {
 

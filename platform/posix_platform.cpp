@@ -10,9 +10,8 @@
 #include <ctime>
 #include <new>
 
-#include "lifecycle/messages.h"
-#include "lifecycle/run_time_error.h"
-#include "numeric/x87.h"
+#include "errors/messages.h"
+#include "errors/run_time_error.h"
 #include "platform/stream_io.h"
 
 namespace velmoras {
@@ -44,7 +43,7 @@ StandardStreamsOpen::StandardStreamsOpen() {
   }
 }
 
-PosixPlatform::PosixPlatform() {
+PosixPlatform::PosixPlatform(bool (*setUpArithmetic)()) : setUpArithmetic_(setUpArithmetic) {
   // A failed write is not reported and does not affect the run: a closed pipe (SIGPIPE) and a file
   // over its size limit (SIGXFSZ) are failed writes like any other.
   std::signal(SIGPIPE, SIG_IGN);
@@ -67,7 +66,9 @@ std::optional<std::string> PosixPlatform::Environment(std::string_view name) {
   return std::string(value);
 }
 
-bool PosixPlatform::SetUpFloatingPoint() { return SetUpExtendedArithmetic(); }
+bool PosixPlatform::SetUpFloatingPoint() {
+  return setUpArithmetic_();
+}
 
 // The run's own data: the stream buffers, reserved once so that nothing grows them later. Without
 // them the run could still go on unbuffered, but the data area is reported missing as start-up says.

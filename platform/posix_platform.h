@@ -22,7 +22,9 @@ struct StandardStreamsOpen {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform();
+  // setUpArithmetic puts the extended arithmetic's settings in force (the numeric model's own); the
+  // platform only says when it is done.
+  explicit PosixPlatform(bool (*setUpArithmetic)());
   ~PosixPlatform() override;
 
   SystemVersion Version() override;
@@ -59,6 +61,7 @@ class PosixPlatform final : public Platform {
   // Standard output and the terminal may be one device: each is flushed before the other is used.
   void BeforeDrawing();
 
+  bool (*setUpArithmetic_)();    // the numeric model's set-up
   StandardStreamsOpen streams_;  // first: before the terminal is opened
   Terminal terminal_;
   std::string output_;          // standard output not yet written; never grows past its reserve

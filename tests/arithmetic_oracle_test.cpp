@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
 #include "numeric_testing.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 #include "numeric/array.h"
 
 namespace velmoras {

@@ -4,9 +4,9 @@
 #include "console/console.h"
 #include "console/line_input.h"
 #include "fake_platform.h"
-#include "lifecycle/messages.h"
+#include "errors/messages.h"
 #include "lifecycle/run.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 
 namespace velmoras {
 namespace {
@@ -149,7 +149,7 @@ TEST(ClosingSequence, PausesOnlyWhenBothStreamsAreTheConsole) {
 
 void AskOnce(Run& run) {
   Real answer;
-  InputReal(run, answer);
+  InputReal(run.console, answer);
   PrintTextLine(run.console, "never");
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
 #include "numeric_testing.h"

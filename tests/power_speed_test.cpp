@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 #include "numeric/power.h"
 #include "numeric/power_tables.h"
 #include "numeric/x87.h"

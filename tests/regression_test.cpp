@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "numeric/x87.h"
 #include "platform/posix_platform.h"
 
 namespace velmoras {
@@ -22,7 +23,7 @@ TEST(Regression, RealPlatformGivesBackItsBlocks) {
   constexpr std::size_t kLargest = 65536;  // the largest per-area array: 16384 Reals
   const std::size_t before = HeldBytes();
   {
-    PosixPlatform platform;
+    PosixPlatform platform(SetUpExtendedArithmetic);
     for (int i = 0; i < 4; ++i)
       ASSERT_NE(platform.AllocateBlock(kLargest), nullptr);
   }

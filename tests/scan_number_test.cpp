@@ -20,7 +20,7 @@
 
 #include "console/powers_of_ten.h"
 #include "console/scan_number.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 #include "numeric/x87.h"
 
 namespace velmoras {

@@ -29,7 +29,7 @@
 
 #include "console/number_format.h"
 #include "console/scan_number.h"
-#include "lifecycle/run_time_error.h"
+#include "errors/run_time_error.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
 #include "tools/pattern_sweep.h"

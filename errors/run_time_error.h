@@ -5,11 +5,11 @@
 #include <optional>
 #include <utility>
 
-#include "lifecycle/messages.h"
+#include "errors/messages.h"
 
 namespace velmoras {
 
-// What unwinds from a failing operation. Only RunProgram's handler and Intercept catch it; nothing
+// What unwinds from a failing operation. Only the run's handler and Intercept catch it; nothing
 // else may swallow it. id is normalised (error n is 0x1000 + n).
 struct RunTimeFailure {
   MessageId id;
@@ -18,6 +18,12 @@ struct RunTimeFailure {
 // Stops the current operation with a failure. Never returns: inside Intercept the failure goes back
 // to the interceptor; otherwise the run reports it and ends.
 [[noreturn]] void RunTimeError(MessageId id);
+
+// What unwinds from the line input when Ctrl-C or Ctrl-Break is read: the run's break ending.
+struct BreakRequest {};
+
+// Breaks the run off at the key just read. Never returns: the run catches it and ends by the break.
+[[noreturn]] void RaiseBreak();
 
 // Runs convert and gives back the id of a RunTimeError raised inside it, or nullopt when convert
 // completes. The line input uses it around the conversion of a typed answer alone, so that a bad

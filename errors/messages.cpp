@@ -1,5 +1,5 @@
 // The message table, in ascending id order.
-#include "lifecycle/messages.h"
+#include "errors/messages.h"
 
 #include <algorithm>
 #include <array>
