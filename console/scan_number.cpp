@@ -60,7 +60,7 @@ Suffix SuffixOf(char c) {
 [[noreturn]] void TypeMismatch() { RunTimeError(errors::kTypeMismatch); }
 
 // A whole number that met its suffix rule, stored by the store rule (exact below 2^24).
-Real StoreWhole(std::int64_t whole) { return Real(Extended{static_cast<long double>(whole)}); }
+Real StoreWhole(std::int64_t whole) { return Real(Extended{static_cast<int>(whole)}); }
 
 // ---- The decimal form ----
 
@@ -147,17 +147,6 @@ struct Unpacked {
   int exponent;
 };
 
-// x positive and normal. Read from its bits (the x87 layout: the significand in the low eight
-// bytes, then sign and biased exponent), since a conversion through the unit could round.
-Unpacked Unpack(long double x) {
-  std::uint64_t significand = 0;
-  std::uint16_t signAndExponent = 0;
-  std::memcpy(&significand, &x, sizeof significand);
-  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8,
-              sizeof signAndExponent);
-  return {significand, (signAndExponent & 0x7FFF) - 16383 - 63};
-}
-
 // value / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
 Wide ShiftRounded(Wide value, int drop) {
   const Wide kept = value >> drop;
@@ -202,7 +191,7 @@ Real ConvertDecimal(const DecimalText& d) {
       d.exponent + d.wholeDigits - d.pointZeros - kSignificantDigits, kLeastScale, kGreatestScale);
   const double magnitude = ScaleToDouble(m, static_cast<int>(n));
   // The store: "Overflow" past the largest Real, subnormal or zero below the normal range.
-  return Real(Extended{static_cast<long double>(d.negative ? -magnitude : magnitude)});
+  return Real(FromDouble(d.negative ? -magnitude : magnitude));
 }
 
 ScannedNumber ScanDecimal(std::string_view text, std::size_t pos) {
@@ -260,11 +249,14 @@ ScannedNumber ScanWhole(std::string_view text, std::size_t pos) {
 double ScaleToDouble(std::uint64_t significand, int scale) {
   const int shift = __builtin_clzll(significand);
   Unpacked x{significand << shift, -shift};
-  const long double* factors = scale < 0 ? kTenToTheMinus : kTenToThe;
+  const PowerOfTen* factors = scale < 0 ? kTenToTheMinus : kTenToThe;
   const auto magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
   for (int place = 0; place < 3; ++place) {  // 10^(d0), then 10^(8 d1), then 10^(64 d2)
     const unsigned digit = (magnitude >> (3 * place)) & 7;
-    if (digit != 0) x = Multiply(x, Unpack(factors[7 * place + digit - 1]));
+    if (digit != 0) {
+      const PowerOfTen& factor = factors[7 * place + digit - 1];
+      x = Multiply(x, {factor.significand, factor.exponent});
+    }
   }
   return RoundToDouble(x);
 }

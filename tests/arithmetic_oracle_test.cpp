@@ -29,24 +29,11 @@ namespace {
 // ---- Bit patterns ----------------------------------------------------------------------------------
 
 // An Extended's 80 bits: sign and biased exponent, and the significand with its explicit integer bit.
-struct ExtendedBits {
-  std::uint16_t top = 0;
-  std::uint64_t significand = 0;
-};
+// The operands are Extended values held in long double, which holds them exactly on every target.
+using ExtendedBits = ExtendedFields;
 
-ExtendedBits BitsOf(long double v) {
-  ExtendedBits b;
-  std::memcpy(&b.significand, &v, 8);
-  std::memcpy(&b.top, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-  return b;
-}
-
-long double FromBits(ExtendedBits b) {
-  long double v = 0;
-  std::memcpy(&v, &b.significand, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &b.top, 2);
-  return v;
-}
+ExtendedBits BitsOf(long double v) { return FieldsOf(Extended{v}); }
+long double FromBits(ExtendedBits b) { return ToLongDouble(FromFields(b)); }
 
 std::string Hex(ExtendedBits b) {
   char text[40];
@@ -217,10 +204,10 @@ ModelResult ProgramOperation(Operation op, long double a, long double b) {
   r.fault = Intercept([&] {
     const Extended x{a}, y{b};
     switch (op) {
-      case Operation::kAdd: r.value = (x + y).value; break;
-      case Operation::kSubtract: r.value = (x - y).value; break;
-      case Operation::kMultiply: r.value = (x * y).value; break;
-      case Operation::kDivide: r.value = (x / y).value; break;
+      case Operation::kAdd: r.value = ToLongDouble(x + y); break;
+      case Operation::kSubtract: r.value = ToLongDouble(x - y); break;
+      case Operation::kMultiply: r.value = ToLongDouble(x * y); break;
+      case Operation::kDivide: r.value = ToLongDouble(x / y); break;
     }
   });
   return r;

@@ -42,7 +42,7 @@ std::string Outcome(Compute compute, Show show) {
 }
 
 std::string ExtendedOutcome(Extended (*operation)(Extended, Extended), long double a, long double b) {
-  return Outcome([&] { return operation(Extended{a}, Extended{b}); }, [](Extended v) { return Hex(v.value); });
+  return Outcome([&] { return operation(Extended{a}, Extended{b}); }, [](Extended v) { return Hex(ToLongDouble(v)); });
 }
 
 Extended Add(Extended a, Extended b) { return a + b; }
@@ -50,8 +50,8 @@ Extended Subtract(Extended a, Extended b) { return a - b; }
 Extended Multiply(Extended a, Extended b) { return a * b; }
 Extended Divide(Extended a, Extended b) { return a / b; }
 
-constexpr long double kLargest = std::numeric_limits<long double>::max();
-constexpr long double kSmallestSubnormal = std::numeric_limits<long double>::denorm_min();  // 2^-16445
+constexpr long double kLargest = testing::kLargestExtended;
+constexpr long double kSmallestSubnormal = testing::kSmallestExtended;  // 2^-16445
 
 // ---- Operations ------------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "numeric/real.h"
 #include "numeric/x87.h"
 
 namespace velmoras::testing {
@@ -22,15 +23,16 @@ class ProgramSettings : public ::testing::Environment {
 inline const auto* const kProgramSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
 
 // An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4.
+// The largest and the smallest positive Extended, as long double (exact on every target; the limits of
+// long double itself are other values where it is binary128).
+inline constexpr long double kLargestExtended = 0x1.fffffffffffffffep16383L;
+inline constexpr long double kSmallestExtended = 0x1p-16445L;
+
+// v is an Extended value held in a long double (exact on every target).
 inline std::string HexExtended(long double v) {
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &v, 10);
-  std::uint64_t significand = 0;
-  std::uint16_t top = 0;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&top, bytes + 8, 2);
+  const ExtendedFields f = FieldsOf(Extended{v});
   char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, top, significand);
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, f.top, f.significand);
   return text;
 }
 

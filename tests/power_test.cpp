@@ -63,7 +63,7 @@ bool Same(const Outcome& a, const Outcome& b) { return Show(a) == Show(b); }
 template <class Function>
 Outcome Call(Function function, long double base, long double exponent) {
   Outcome o;
-  o.fault = Intercept([&] { o.value = function(Extended{base}, Extended{exponent}).value; });
+  o.fault = Intercept([&] { o.value = ToLongDouble(function(Extended{base}, Extended{exponent})); });
   if (o.fault)
     o.value = 0;
   return o;
@@ -73,12 +73,7 @@ Outcome Value(long double v) { return {std::nullopt, v}; }
 Outcome Fault(MessageId id) { return {NormalMessageId(id), 0}; }
 
 long double FromBits(std::uint16_t top, std::uint64_t significand) {
-  long double v = 0;
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &top, 2);
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
+  return ToLongDouble(FromFields({top, significand}));
 }
 
 // ---- The model -------------------------------------------------------------------------------------
@@ -359,8 +354,8 @@ TEST(PowerTest, EdgeTable) {
       {0.5L, 32767.5L, Value(0)},
       {2, -32767.5L, Value(0)},
       {-2, -32769, Value(0)},  // odd, but the +0 of a y this far below is final
-      {3, std::numeric_limits<long double>::max(), Fault(errors::kOverflow)},  // y beyond Extended
-      {3, -std::numeric_limits<long double>::max(), Value(0)},
+      {3, testing::kLargestExtended, Fault(errors::kOverflow)},  // y beyond Extended
+      {3, -testing::kLargestExtended, Value(0)},
   };
   for (const EdgeCase& c : cases) {
     const Outcome got = Call(Power, c.base, c.exponent);
@@ -379,7 +374,7 @@ TEST(PowerTest, ThreeSquaredStoresAsNine) {
 // Whatever the caller's settings, the steps run under the program's, and afterwards the caller's
 // control word is back and no flag raised inside (inexact, underflow, overflow) is left set.
 TEST(PowerTest, PutsSettingsBackAndForgetsFlags) {
-  const long double threeSquared = Power(3, 2).value;
+  const long double threeSquared = ToLongDouble(Power(3, 2));
   struct Operands {
     long double base;
     long double exponent;

@@ -39,13 +39,10 @@ std::string Hex(std::uint32_t bits) {
 }
 
 std::string Hex(long double x) {  // sign and exponent, then the 64-bit significand
-  std::uint64_t significand;
-  std::uint16_t top;
-  std::memcpy(&significand, &x, 8);
-  std::memcpy(&top, reinterpret_cast<const char*>(&x) + 8, 2);
+  const ExtendedFields f = FieldsOf(Extended{x});
   char text[32];
-  std::snprintf(text, sizeof text, "0x%04X:%016llX", top,
-                static_cast<unsigned long long>(significand));
+  std::snprintf(text, sizeof text, "0x%04X:%016llX", f.top,
+                static_cast<unsigned long long>(f.significand));
   return text;
 }
 
@@ -344,7 +341,8 @@ TEST(PowersOfTen, EachIsTheNearestExtended) {
     for (const long k : {power, -power}) {
       mpfr_pow_si(exact, ten, k, MPFR_RNDN);  // correctly rounded at the precision of exact
       const long double expected = mpfr_get_ld(exact, MPFR_RNDN);  // exact: 64 bits
-      const long double entry = k > 0 ? kTenToThe[index] : kTenToTheMinus[index];
+      const PowerOfTen& factor = k > 0 ? kTenToThe[index] : kTenToTheMinus[index];
+      const long double entry = std::ldexp(static_cast<long double>(factor.significand), factor.exponent);
       EXPECT_EQ(Hex(entry), Hex(expected)) << "10^" << k;
     }
   }
