@@ -12,7 +12,7 @@ add_dependencies(power_fast_test power_tables_gen)
 
 # The committed tables are exactly what the generator writes from MPFR.
 add_test(NAME power_fast_tables_are_generated
-         COMMAND sh -c "\"$1\" | cmp - \"$2\"" check $<TARGET_FILE:power_tables_gen>
+         COMMAND sh -c "${VELMORAS_RUN_PREFIX} \"$1\" | cmp - \"$2\"" check $<TARGET_FILE:power_tables_gen>
                  ${PROJECT_SOURCE_DIR}/numeric/power_fast_tables.h)
 
 # The long checks (GoogleTest names starting with DISABLED_): ctest --test-dir <build> -L long

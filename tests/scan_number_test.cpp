@@ -22,6 +22,7 @@
 #include "console/scan_number.h"
 #include "lifecycle/run_time_error.h"
 #include "numeric/x87.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
@@ -665,7 +666,7 @@ std::string Outcome(MessageId error, std::uint32_t bits) {
 // the run.
 TEST(ScanNumberModel, AgreesOnRandomDecimals) {
   ASSERT_TRUE(SetUpExtendedArithmetic());
-  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", 100000);
+  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", testing::RandomCount(100000));
   const std::uint64_t seed = FromEnvironment("VELMORAS_SCAN_SEED", 1);
   Generator generator(seed);
   int failures = 0;
@@ -700,7 +701,7 @@ std::string Outcome(const ModelDouble& d) {
 // overflow ends of the double range show (the Real hides most of them): random M over every n.
 TEST(ScanNumberModel, ScalingAgreesAtDoublePrecision) {
   ASSERT_TRUE(SetUpExtendedArithmetic());
-  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", 100000);
+  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", testing::RandomCount(100000));
   std::mt19937_64 rng(FromEnvironment("VELMORAS_SCAN_SEED", 1));
   int failures = 0;
   for (std::uint64_t i = 0; i < count && failures < 20; ++i) {
