@@ -15,7 +15,7 @@ case "$arch" in
   *) echo "install-cross-deps: unknown architecture $arch" >&2; exit 2 ;;
 esac
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/install-packages.sh" cmake make qemu-user "g++-$triplet" dpkg-dev
+"$here/install-packages.sh" cmake make python3 qemu-user "g++-$triplet"
 
 stamp="$sysroot/.unpacked"
 [ -f "$stamp" ] && exit 0
