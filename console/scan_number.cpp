@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "console/powers_of_ten.h"
 #include "lifecycle/messages.h"
 #include "lifecycle/run_time_error.h"
+#include "numeric/soft_extended.h"  // SoftShiftRounded
 
 namespace velmoras {
 namespace {
@@ -20,7 +20,7 @@ constexpr int kExponentCeiling = 32767;     // the typed exponent's magnitude st
 constexpr std::int64_t kLeastScale = -346;  // the decimal exponent n is held in this range, which
 constexpr std::int64_t kGreatestScale = 314;  // already reaches past both ends of the double range
 
-__extension__ typedef unsigned __int128 Wide;
+using Wide = SoftWide;
 
 // The character at pos, or 0 past the end (0 is no character of the syntax either).
 char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
@@ -147,19 +147,11 @@ struct Unpacked {
   int exponent;
 };
 
-// value / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
-Wide ShiftRounded(Wide value, int drop) {
-  const Wide kept = value >> drop;
-  const Wide rest = value - (kept << drop);
-  const Wide half = Wide{1} << (drop - 1);
-  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
-}
-
 // a * b rounded once to a 64-bit significand, to nearest even.
 Unpacked Multiply(Unpacked a, Unpacked b) {
   const Wide product = Wide{a.significand} * b.significand;  // 2^126 <= product < 2^128
   const int drop = (product >> 127) != 0 ? 64 : 63;
-  Wide kept = ShiftRounded(product, drop);
+  Wide kept = SoftShiftRounded(product, drop);
   int exponent = a.exponent + b.exponent + drop;
   if ((kept >> 64) != 0) {  // rounded up to 2^64
     kept >>= 1;
@@ -177,7 +169,7 @@ double RoundToDouble(Unpacked x) {
   constexpr int kLeastDoubleExponent = -1074;  // the last place of a subnormal double
   const int drop = std::max(64 - 53, kLeastDoubleExponent - x.exponent);
   if (drop > 64) return 0.0;                                  // below half the smallest subnormal
-  const Wide kept = ShiftRounded(Wide{x.significand}, drop);  // at most 2^53
+  const Wide kept = SoftShiftRounded(Wide{x.significand}, drop);  // at most 2^53
   return std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept)), x.exponent + drop);
 }
 

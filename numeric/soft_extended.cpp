@@ -32,14 +32,6 @@ int HighestBit(SoftWide m) {  // m not zero
   return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(m));
 }
 
-// m / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
-SoftWide ShiftRounded(SoftWide m, int drop) {
-  const SoftWide kept = m >> drop;
-  const SoftWide rest = m - (kept << drop);
-  const SoftWide half = SoftWide{1} << (drop - 1);
-  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
-}
-
 // value / 2^drop, with a set last bit when anything non-zero was shifted out.
 SoftWide ShiftSticky(SoftWide m, int drop) {
   if (drop <= 0) return m;
@@ -89,6 +81,13 @@ SoftExtended FromLongDoubleArithmetic(long double v) {
 
 }  // namespace
 
+SoftWide SoftShiftRounded(SoftWide m, int drop) {
+  const SoftWide kept = m >> drop;
+  const SoftWide rest = m - (kept << drop);
+  const SoftWide half = SoftWide{1} << (drop - 1);
+  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+}
+
 SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
   if (m == 0) return Zero(negative);
   const int highest = HighestBit(m);
@@ -105,7 +104,7 @@ SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
     const SoftWide half = SoftWide{1} << 127;
     kept = m > half ? 1 : 0;  // a tie rounds to the even 0
   } else {
-    kept = ShiftRounded(m, drop);
+    kept = SoftShiftRounded(m, drop);
   }
   if ((kept >> 64) != 0) {  // rounded up to 2^64
     kept >>= 1;
@@ -205,7 +204,7 @@ float SoftToFloat(SoftExtended v) {
   if (drop <= 0)
     kept = u.significand << -drop;
   else if (drop < 128)
-    kept = static_cast<std::uint64_t>(ShiftRounded(u.significand, drop));
+    kept = static_cast<std::uint64_t>(SoftShiftRounded(u.significand, drop));
   float magnitude = 0;
   if (kept != 0) {
     // kept < 2^25 and the scaling is exact (or overflows to infinity past the range).
@@ -231,7 +230,7 @@ SoftExtended SoftRoundToWhole(SoftExtended v) {
   const Unpacked u = Unpack(v);
   if (u.exponent >= 0) return v;  // already whole
   const int drop = -u.exponent;
-  const SoftWide whole = drop >= 128 ? 0 : ShiftRounded(u.significand, drop);
+  const SoftWide whole = drop >= 128 ? 0 : SoftShiftRounded(u.significand, drop);
   return SoftRound(u.negative, whole, 0);  // a zero keeps v's sign
 }
 

@@ -31,6 +31,9 @@ inline constexpr int kSoftInfinityBiased = 0x7FFF;
 // infinity beyond the range, a subnormal or zero below the normal range).
 SoftExtended SoftRound(bool negative, SoftWide m, int exponent);
 
+// m / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
+SoftWide SoftShiftRounded(SoftWide m, int drop);
+
 // Exact conversions.
 SoftExtended SoftFromWhole(std::int64_t whole);
 SoftExtended SoftFromDouble(double d);  // finite d
