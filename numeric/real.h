@@ -77,21 +77,18 @@ inline Extended NextUp(Extended v) { return Extended{SoftNextUp(v.value)}; }
 inline Extended NextDown(Extended v) { return Extended{SoftNextDown(v.value)}; }
 inline Extended SplitExponent(Extended v, int* exponent) { return Extended{SoftSplit(v.value, exponent)}; }
 #else
-// The x87 layout on a little-endian x86: the significand in the first eight bytes, then top.
+// The x87 layout on a little-endian x86: the significand in the first eight bytes, then top. Exactly
+// those ten bytes are read (a wider read of a just-stored value would wait for the store).
 inline ExtendedFields FieldsOf(Extended v) {
   ExtendedFields f;
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &v.value, sizeof bytes);
-  std::memcpy(&f.significand, bytes, 8);
-  std::memcpy(&f.top, bytes + 8, 2);
+  std::memcpy(&f.significand, &v.value, 8);
+  std::memcpy(&f.top, reinterpret_cast<const unsigned char*>(&v.value) + 8, 2);
   return f;
 }
 inline Extended FromFields(ExtendedFields f) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &f.significand, 8);
-  std::memcpy(bytes + 8, &f.top, 2);
   long double v = 0;
-  std::memcpy(&v, bytes, sizeof v);
+  std::memcpy(&v, &f.significand, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &f.top, 2);
   return Extended{v};
 }
 inline long double ToLongDouble(Extended v) { return v.value; }
