@@ -3,14 +3,17 @@
 // The program's own calls (a binary32 base, e = 2 or 3) first try both steps in pairs of Extended
 // values with tables and a proven error bound (the fast attempt, below); a step whose exact value
 // may lie on the other side of a rounding boundary, and every other input, goes the way that follows.
+// The attempt computes with the x87 unit: a build with the software Extended never makes it.
 //
-// The two transcendental steps (y = e * log2|b| and 2^|f| - 1) are first formed in binary128 with
-// libquadmath and rounded once. binary128 carries 49 bits more than the result, so that rounding is
+// The two transcendental steps (y = e * log2|b| and 2^|f| - 1) are first formed in binary128
+// (numeric/quad.h: libquadmath on x86, the C library's binary128 long double elsewhere) and rounded
+// once. binary128 carries 49 bits more than the result, so that rounding is
 // the correct one unless the exact value lies within a hair of a point halfway between two 64-bit
 // neighbours. Such a value is detected (it lies within kQuickMargin of the midpoint) and the step is
 // then redone with pairs of binary128 values (about 220 bits), from series of our own. The x87
 // unit's own logarithm and power-of-two instructions are never used: they are not correctly rounded
-// and differ between processors. libquadmath is software, so the bits are the same on every machine.
+// and differ between processors. The binary128 functions are software, so the bits are the same on
+// every machine.
 #include "numeric/power.h"
 
 #include <bit>
