@@ -33,12 +33,12 @@ struct Extended {
 #if VELMORAS_SOFT_EXTENDED
   SoftExtended value;
 
-  Extended() = default;
+  constexpr Extended() = default;
   constexpr explicit Extended(SoftExtended v) : value(v) {}
   // Exact for every Extended value whatever the target's long double; others are rounded once.
   explicit Extended(long double v) : value(SoftFromLongDouble(v)) {}
   // The program's constants (0, 1, -1, 2, 3, 6, 9, 12, 72) are whole numbers: exact in every format.
-  Extended(int whole) : value(SoftFromWhole(whole)) {}
+  constexpr Extended(int whole) : value(SoftFromWhole(whole)) {}
 #else
   long double value = 0;
 

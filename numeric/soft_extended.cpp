@@ -118,12 +118,6 @@ SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
   return {significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased)};
 }
 
-SoftExtended SoftFromWhole(std::int64_t whole) {
-  const bool negative = whole < 0;
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
-  return SoftRound(negative, magnitude, 0);
-}
-
 SoftExtended SoftFromDouble(double d) {
   const auto bits = std::bit_cast<std::uint64_t>(d);
   const bool negative = (bits >> 63) != 0;

@@ -3,6 +3,7 @@
 // needs on a CPU without an x87 unit. Each result is the one the x87 unit gives, bit for bit.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace velmoras {
@@ -35,7 +36,14 @@ SoftExtended SoftRound(bool negative, SoftWide m, int exponent);
 SoftWide SoftShiftRounded(SoftWide m, int drop);
 
 // Exact conversions.
-SoftExtended SoftFromWhole(std::int64_t whole);
+constexpr SoftExtended SoftFromWhole(std::int64_t whole) {
+  if (whole == 0) return {};
+  const bool negative = whole < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+  const int shift = std::countl_zero(magnitude);
+  return {magnitude << shift,
+          static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (kSoftExponentBias + 63 - shift))};
+}
 SoftExtended SoftFromDouble(double d);  // finite d
 // long double to the format: exact for every value of the format (long double is the format itself
 // on x86 and binary128 elsewhere); any other finite value is rounded once.
