@@ -1,12 +1,17 @@
 # Two commands do everything:
 #   make run    builds the program (nothing but a C++ compiler and CMake needed) and runs it
 #   make test   installs what the tests need when missing, builds everything and runs the tests
+# and two more for the other CPUs (README, "CPUs"):
+#   make test-soft    the same suite on x86-64 with the software Extended in place of the x87 unit
+#   make test-cross   the suite built for aarch64 and s390x and run under qemu, and the differential
+#                     check of transcripts against this machine's program
 BUILD ?= build
+SOFT_BUILD ?= build-soft
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PREFIX ?= /usr/local
 
-.PHONY: run program test long sanitize fuzz valgrind clean install package
+.PHONY: run program test long sanitize fuzz valgrind clean install package test-soft soft-program test-cross
 
 program:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -32,6 +37,20 @@ test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVELMORAS_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --label-exclude long --output-on-failure -j $(JOBS)
+
+test-soft:
+	tools/install-test-deps.sh
+	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVELMORAS_WERROR=ON \
+	  -DVELMORAS_SOFT_EXTENDED=ON
+	cmake --build $(SOFT_BUILD) -j $(JOBS)
+	ctest --test-dir $(SOFT_BUILD) --label-exclude long --output-on-failure -j $(JOBS)
+
+soft-program:
+	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORAS_SOFT_EXTENDED=ON
+	cmake --build $(SOFT_BUILD) --target velmoras -j $(JOBS)
+
+test-cross: program soft-program
+	tools/test-cross.sh $(BUILD)/velmoras $(SOFT_BUILD)/velmoras
 
 # The exhaustive checks (minutes to hours of CPU, threaded).
 long: test
@@ -62,4 +81,4 @@ bench:
 	bench/run.sh
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) $(SOFT_BUILD) build-sanitize build-cross

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "console/powers_of_ten.h"
 #include "errors/messages.h"
 #include "errors/run_time_error.h"
+#include "numeric/soft_extended.h"  // SoftShiftRounded
 
 namespace velmoras {
 namespace {
@@ -20,7 +20,7 @@ constexpr int kExponentCeiling = 32767;     // the typed exponent's magnitude st
 constexpr std::int64_t kLeastScale = -346;  // the decimal exponent n is held in this range, which
 constexpr std::int64_t kGreatestScale = 314;  // already reaches past both ends of the double range
 
-__extension__ typedef unsigned __int128 Wide;
+using Wide = SoftWide;
 
 // The character at pos, or 0 past the end (0 is no character of the syntax either).
 char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
@@ -60,7 +60,7 @@ Suffix SuffixOf(char c) {
 [[noreturn]] void TypeMismatch() { RunTimeError(errors::kTypeMismatch); }
 
 // A whole number that met its suffix rule, stored by the store rule (exact below 2^24).
-Real StoreWhole(std::int64_t whole) { return Real(Extended{static_cast<long double>(whole)}); }
+Real StoreWhole(std::int64_t whole) { return Real(Extended{static_cast<int>(whole)}); }
 
 // ---- The decimal form ----
 
@@ -148,30 +148,11 @@ struct Unpacked {
   int exponent;
 };
 
-// x positive and normal. Read from its bits (the x87 layout: the significand in the low eight
-// bytes, then sign and biased exponent), since a conversion through the unit could round.
-Unpacked Unpack(long double x) {
-  std::uint64_t significand = 0;
-  std::uint16_t signAndExponent = 0;
-  std::memcpy(&significand, &x, sizeof significand);
-  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8,
-              sizeof signAndExponent);
-  return {significand, (signAndExponent & 0x7FFF) - 16383 - 63};
-}
-
-// value / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
-Wide ShiftRounded(Wide value, int drop) {
-  const Wide kept = value >> drop;
-  const Wide rest = value - (kept << drop);
-  const Wide half = Wide{1} << (drop - 1);
-  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
-}
-
 // a * b rounded once to a 64-bit significand, to nearest even.
 Unpacked Multiply(Unpacked a, Unpacked b) {
   const Wide product = Wide{a.significand} * b.significand;  // 2^126 <= product < 2^128
   const int drop = (product >> 127) != 0 ? 64 : 63;
-  Wide kept = ShiftRounded(product, drop);
+  Wide kept = SoftShiftRounded(product, drop);
   int exponent = a.exponent + b.exponent + drop;
   if ((kept >> 64) != 0) {  // rounded up to 2^64
     kept >>= 1;
@@ -189,7 +170,7 @@ double RoundToDouble(Unpacked x) {
   constexpr int kLeastDoubleExponent = -1074;  // the last place of a subnormal double
   const int drop = std::max(64 - 53, kLeastDoubleExponent - x.exponent);
   if (drop > 64) return 0.0;                                  // below half the smallest subnormal
-  const Wide kept = ShiftRounded(Wide{x.significand}, drop);  // at most 2^53
+  const Wide kept = SoftShiftRounded(Wide{x.significand}, drop);  // at most 2^53
   return std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept)), x.exponent + drop);
 }
 
@@ -203,7 +184,7 @@ Real ConvertDecimal(const DecimalText& d) {
       d.exponent + d.wholeDigits - d.pointZeros - kSignificantDigits, kLeastScale, kGreatestScale);
   const double magnitude = ScaleToDouble(m, static_cast<int>(n));
   // The store: "Overflow" past the largest Real, subnormal or zero below the normal range.
-  return Real(Extended{static_cast<long double>(d.negative ? -magnitude : magnitude)});
+  return Real(FromDouble(d.negative ? -magnitude : magnitude));
 }
 
 ScannedNumber ScanDecimal(std::string_view text, std::size_t pos) {
@@ -261,11 +242,14 @@ ScannedNumber ScanWhole(std::string_view text, std::size_t pos) {
 double ScaleToDouble(std::uint64_t significand, int scale) {
   const int shift = __builtin_clzll(significand);
   Unpacked x{significand << shift, -shift};
-  const long double* factors = scale < 0 ? kTenToTheMinus : kTenToThe;
+  const PowerOfTen* factors = scale < 0 ? kTenToTheMinus : kTenToThe;
   const auto magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
   for (int place = 0; place < 3; ++place) {  // 10^(d0), then 10^(8 d1), then 10^(64 d2)
     const unsigned digit = (magnitude >> (3 * place)) & 7;
-    if (digit != 0) x = Multiply(x, Unpack(factors[7 * place + digit - 1]));
+    if (digit != 0) {
+      const PowerOfTen& factor = factors[7 * place + digit - 1];
+      x = Multiply(x, {factor.significand, factor.exponent});
+    }
   }
   return RoundToDouble(x);
 }

@@ -3,17 +3,18 @@
 // The program's own calls (a binary32 base, e = 2 or 3) first try both steps in pairs of Extended
 // values with tables and a proven error bound (the fast attempt, below); a step whose exact value
 // may lie on the other side of a rounding boundary, and every other input, goes the way that follows.
+// The attempt computes with the x87 unit: a build with the software Extended never makes it.
 //
-// The two transcendental steps (y = e * log2|b| and 2^|f| - 1) are first formed in binary128 with
-// libquadmath and rounded once. binary128 carries 49 bits more than the result, so that rounding is
+// The two transcendental steps (y = e * log2|b| and 2^|f| - 1) are first formed in binary128
+// (numeric/quad.h: libquadmath on x86, the C library's binary128 long double elsewhere) and rounded
+// once. binary128 carries 49 bits more than the result, so that rounding is
 // the correct one unless the exact value lies within a hair of a point halfway between two 64-bit
 // neighbours. Such a value is detected (it lies within kQuickMargin of the midpoint) and the step is
 // then redone with pairs of binary128 values (about 220 bits), from series of our own. The x87
 // unit's own logarithm and power-of-two instructions are never used: they are not correctly rounded
-// and differ between processors. libquadmath is software, so the bits are the same on every machine.
+// and differ between processors. The binary128 functions are software, so the bits are the same on
+// every machine.
 #include "numeric/power.h"
-
-#include <quadmath.h>
 
 #include <bit>
 #include <cmath>
@@ -25,12 +26,11 @@
 #include "errors/run_time_error.h"
 #include "numeric/power_fast_tables.h"
 #include "numeric/power_tables.h"
+#include "numeric/quad.h"
 #include "numeric/x87.h"
 
 namespace velmoras {
 namespace {
-
-using Quad = __float128;
 
 // How far, relative to its magnitude, a libquadmath value may lie from the exact one. libquadmath's
 // log2q and expm1q are good to about one unit in the last of 113 bits; a product and a rounded
@@ -44,18 +44,18 @@ constexpr Quad kNoConsequence = 0x1p-100L;
 // True when v, an approximation of an exact value within kQuickMargin * |v|, might round to a
 // different 64-bit neighbour than the exact value does: the midpoint nearest v is within the margin.
 bool NearMidpoint(Quad v) {
-  const Quad magnitude = fabsq(v);
+  const Quad magnitude = QuadAbs(v);
   if (!(magnitude >= kNoConsequence))
     return false;
-  const long double rounded = static_cast<long double>(v);
-  if (std::isinf(rounded))
+  const Extended rounded = RoundToExtended(v);
+  if (!IsFinite(rounded))
     return false;  // far beyond any y that gives a finite result
-  const Quad back = rounded;
+  const Quad back = ToQuad(rounded);
   if (back == v)
     return false;  // the nearest midpoint is half a unit away: far outside the margin
-  const long double neighbour = std::nextafterl(rounded, v > back ? INFINITY : -INFINITY);
-  const Quad midpoint = (back + static_cast<Quad>(neighbour)) / 2;  // exact: 66 bits at most
-  return fabsq(v - midpoint) <= kQuickMargin * magnitude;
+  const Extended neighbour = v > back ? NextUp(rounded) : NextDown(rounded);
+  const Quad midpoint = (back + ToQuad(neighbour)) / 2;  // exact: 66 bits at most
+  return QuadAbs(v - midpoint) <= kQuickMargin * magnitude;
 }
 
 // ---- The careful way: a value held as an unevaluated sum hi + lo of two binary128 values ----------
@@ -89,7 +89,7 @@ QuadPair Negate(QuadPair x) { return {-x.hi, -x.lo}; }
 
 QuadPair Multiply(QuadPair x, QuadPair y) {
   const Quad product = x.hi * y.hi;
-  const Quad error = fmaq(x.hi, y.hi, -product);  // the exact rest of hi * hi
+  const Quad error = QuadFma(x.hi, y.hi, -product);  // the exact rest of hi * hi
   return FastTwoSum(product, error + (x.hi * y.lo + x.lo * y.hi));
 }
 
@@ -115,7 +115,7 @@ QuadPair Atanh(QuadPair z) {
     power = Multiply(power, square);
     const QuadPair term = Divide(power, {static_cast<Quad>(k), 0});
     sum = Add(sum, term);
-    if (fabsq(term.hi) <= fabsq(sum.hi) * kSeriesEnd)
+    if (QuadAbs(term.hi) <= QuadAbs(sum.hi) * kSeriesEnd)
       return sum;
   }
 }
@@ -134,12 +134,12 @@ constexpr QuadPair kInverseLn2{power_tables::kInverseLn2.hi, power_tables::kInve
 
 // The pair rounded once to a 64-bit significand, to nearest even. Rounding hi alone is right unless
 // hi is itself a midpoint; then the sign of lo says on which side the pair lies.
-long double RoundPair(QuadPair v) {
-  long double rounded = static_cast<long double>(v.hi);
-  const Quad back = rounded;
-  if (v.lo != 0 && back != v.hi && !std::isinf(rounded)) {
-    const long double neighbour = std::nextafterl(rounded, v.hi > back ? INFINITY : -INFINITY);
-    const bool hiIsMidpoint = (back + static_cast<Quad>(neighbour)) / 2 == v.hi;
+Extended RoundPair(QuadPair v) {
+  Extended rounded = RoundToExtended(v.hi);
+  const Quad back = ToQuad(rounded);
+  if (v.lo != 0 && back != v.hi && IsFinite(rounded)) {
+    const Extended neighbour = v.hi > back ? NextUp(rounded) : NextDown(rounded);
+    const bool hiIsMidpoint = (back + ToQuad(neighbour)) / 2 == v.hi;
     const bool loPointsToNeighbour = (v.lo > 0) == (neighbour > rounded);
     if (hiIsMidpoint && loPointsToNeighbour)
       rounded = neighbour;
@@ -148,20 +148,20 @@ long double RoundPair(QuadPair v) {
 }
 
 // e * log2 m' * 2^k for m = m' * 2^k, m' in [sqrt(1/2), sqrt(2)), as pairs.
-QuadPair CarefulLog2Times(long double magnitude, long double exponent) {
+QuadPair CarefulLog2Times(Extended magnitude, Extended exponent) {
   int k = 0;
-  Quad m = frexpl(magnitude, &k);  // m in [1/2, 1)
+  Quad m = ToQuad(SplitExponent(magnitude, &k));  // m in [1/2, 1)
   if (m < 0.70710678118654752440L) {  // about sqrt(1/2): either side of it would do
     m *= 2;
     --k;
   }
   const QuadPair log2 = Add({static_cast<Quad>(k), 0}, Multiply(LnNearOne(m), kInverseLn2));
-  return Multiply(log2, {static_cast<Quad>(exponent), 0});
+  return Multiply(log2, {ToQuad(exponent), 0});
 }
 
 // 2^g - 1 for g = |f| in (0, 1/2], as e^(g ln 2) - 1 summed from its series: no cancellation.
-QuadPair CarefulExp2Minus1(long double g) {
-  const QuadPair x = Multiply(kLn2, {static_cast<Quad>(g), 0});
+QuadPair CarefulExp2Minus1(Extended g) {
+  const QuadPair x = Multiply(kLn2, {ToQuad(g), 0});
   QuadPair term = x;
   QuadPair sum = x;
   for (int k = 2;; ++k) {
@@ -172,6 +172,7 @@ QuadPair CarefulExp2Minus1(long double g) {
   }
 }
 
+#if !VELMORAS_SOFT_EXTENDED
 // ---- The fast first attempt: pairs of Extended values and tables --------------------------------
 //
 // For the program's own calls (a base that is exactly a binary32 value, e = 2 or 3) both steps are
@@ -385,9 +386,6 @@ detail::FastStep Exp2Minus1Pair(long double g) {
   return {v.hi, v.lo, v.hi * 0x1p-88L};
 }
 
-// The fallbacks of this thread, counted for the tests and the benchmarks' reports.
-thread_local detail::FastFallbacks fallbacks;
-
 // 2^n for |n| < 16000, from its bits.
 long double PowerOfTwo(int n) {
   long double v = 0;
@@ -403,38 +401,39 @@ bool IsBinary32(long double v, float* narrow) {
   *narrow = static_cast<float>(v);  // a value beyond the range gives infinity: not equal
   return static_cast<long double>(*narrow) == v;
 }
+#endif  // the fast first attempt: x87 builds only (its pairs need the unit's own arithmetic)
+
+// The fallbacks of this thread, counted for the tests and the benchmarks' reports.
+thread_local detail::FastFallbacks fallbacks;
 
 // ---- The steps ---------------------------------------------------------------------------------
 
 // y = e * log2 magnitude, rounded once. magnitude is positive and normal, e finite and not zero.
-long double Log2Times(long double magnitude, long double exponent, bool alwaysCareful) {
+Extended Log2Times(Extended magnitude, Extended exponent, bool alwaysCareful) {
   int k = 0;
-  if (frexpl(magnitude, &k) == 0.5L)  // a power of two: log2 is k - 1 and the product is exact
-    return static_cast<long double>(static_cast<Quad>(exponent) * (k - 1));
-  const Quad quick = static_cast<Quad>(exponent) * log2q(magnitude);
+  if (FieldsOf(SplitExponent(magnitude, &k)).significand == std::uint64_t{1} << 63)
+    return RoundToExtended(ToQuad(exponent) * (k - 1));  // a power of two: log2 is k - 1, exact
+  const Quad quick = ToQuad(exponent) * QuadLog2(ToQuad(magnitude));
   // Taken always (for tests), the careful way keeps to values its pairs can hold: beyond 2^16000
   // y is far past 32767.5 and its last bits do not matter.
-  const bool careful = alwaysCareful ? fabsq(quick) < 0x1p16000L : NearMidpoint(quick);
+  const bool careful = alwaysCareful ? QuadAbs(quick) < 0x1p16000L : NearMidpoint(quick);
   if (!careful)
-    return static_cast<long double>(quick);
+    return RoundToExtended(quick);
   return RoundPair(CarefulLog2Times(magnitude, exponent));
 }
 
 // 2^g - 1 rounded once, for g = |f| in [0, 1/2].
-long double Exp2Minus1(long double g, bool alwaysCareful) {
+Extended Exp2Minus1(Extended g, bool alwaysCareful) {
   if (g == 0)
     return 0;
-  const Quad quick = expm1q(static_cast<Quad>(g) * kLn2.hi);  // ln 2 rounded to 113 bits
+  const Quad quick = QuadExpm1(ToQuad(g) * kLn2.hi);  // ln 2 rounded to 113 bits
   if (!alwaysCareful && !NearMidpoint(quick))
-    return static_cast<long double>(quick);
+    return RoundToExtended(quick);
   return RoundPair(CarefulExp2Minus1(g));
 }
 
 // Zero, for Power's table: a subnormal counts as zero.
-bool CountsAsZero(long double v) {
-  const int kind = std::fpclassify(v);
-  return kind == FP_ZERO || kind == FP_SUBNORMAL;
-}
+bool CountsAsZero(Extended v) { return (FieldsOf(v).top & 0x7FFF) == 0; }
 
 // How PowerBy forms the two steps.
 enum class Way {
@@ -443,99 +442,105 @@ enum class Way {
   kAlwaysCareful,
 };
 
+#if VELMORAS_SOFT_EXTENDED
+// Without the x87 unit the fast first attempt is never made: every input takes the binary128 way.
+bool FastApplies(Extended, Extended, Way, float*) { return false; }
+bool TryFastLog2Times(float, Extended, Extended*) { return false; }
+bool TryFastExp2Minus1(Extended, Extended*) { return false; }
+Extended RoundSmallToWhole(Extended y, int*) { return RoundToWhole(y); }
+Extended ScaleSmall(Extended r, int whole) { return ScaleByPowerOfTwo(r, whole); }
+#else
+bool FastApplies(Extended b, Extended e, Way way, float* narrow) {
+  return way == Way::kFastFirst && (e.value == 2 || e.value == 3) && IsBinary32(b.value, narrow);
+}
+bool TryFastLog2Times(float narrow, Extended e, Extended* y) {
+  return CertainRounding(Log2TimesPair(std::fabs(narrow), e.value == 3 ? 3 : 2), &y->value);
+}
+bool TryFastExp2Minus1(Extended g, Extended* t) { return CertainRounding(Exp2Minus1Pair(g.value), &t->value); }
+// |y| < 450: y + 3 2^62 lies in [2^63, 2^64), where the unit is 1, so the sum rounds y to the
+// nearest whole number, ties to even, exactly as nearbyint does; its significand holds it.
+Extended RoundSmallToWhole(Extended y, int* whole) {
+  const long double shifted = y.value + 0x3p62L;
+  std::uint64_t significand = 0;
+  std::memcpy(&significand, &shifted, 8);
+  *whole = static_cast<int>(static_cast<std::int64_t>(significand - 0xC000000000000000ull));
+  return Extended{shifted - 0x3p62L};
+}
+// exact: r 2^n is normal for |n| < 450
+Extended ScaleSmall(Extended r, int whole) { return Extended{r.value * PowerOfTwo(whole)}; }
+#endif
+
 Extended PowerBy(Extended base, Extended exponent, Way way) {
   const bool alwaysCareful = way == Way::kAlwaysCareful;
   ArithmeticSettingsGuard guard;          // the caller's settings come back, absorbed faults go
   WriteControlWord(kProgramControlWord);  // the steps below need 64 bits and rounding to nearest
-  const long double b = base.value;
-  const long double e = exponent.value;
-  if (!std::isfinite(b) || !std::isfinite(e)) [[unlikely]]
+  const Extended b = base;
+  const Extended e = exponent;
+  if (!IsFinite(b) || !IsFinite(e)) [[unlikely]]
     RunTimeError(errors::kOverflow);  // no Extended of this program is ever one of these
   if (CountsAsZero(e))
-    return Extended{1.0L};  // also 0^0
+    return Extended{1};  // also 0^0
   if (CountsAsZero(b)) {
     if (e > 0)
-      return Extended{0.0L};  // +0 whatever the sign of the zero
+      return Extended{0};  // +0 whatever the sign of the zero
     RunTimeError(errors::kIllegalFunctionCall);
   }
 
   float narrow = 0;
-  const bool fast = way == Way::kFastFirst && (e == 2 || e == 3) && IsBinary32(b, &narrow);
+  const bool fast = FastApplies(b, e, way, &narrow);
   bool negate = false;
   if (fast) {
     negate = b < 0 && e == 3;  // the test below, for a whole e of 2 or 3
   } else if (b < 0) {
-    const long double wholeMagnitude = std::fabs(e);
-    const bool whole = wholeMagnitude >= 1 && wholeMagnitude < 0x1p64L &&
-                       std::trunc(wholeMagnitude) == wholeMagnitude;
+    const Extended wholeMagnitude = Abs(e);
+    const bool whole = wholeMagnitude >= 1 && wholeMagnitude < ScaleByPowerOfTwo(1, 64) &&
+                       RoundToWhole(wholeMagnitude) == wholeMagnitude;
     if (!whole)
       RunTimeError(errors::kIllegalFunctionCall);
-    negate = std::fmod(wholeMagnitude, 2.0L) == 1;  // fmod is exact
+    const Extended half = ScaleByPowerOfTwo(wholeMagnitude, -1);  // exact
+    negate = RoundToWhole(half) != half;                           // odd
   }
 
-  long double y = 0;
-  if (!fast || !CertainRounding(Log2TimesPair(std::fabs(narrow), e == 3 ? 3 : 2), &y)) {
+  Extended y = 0;
+  if (!fast || !TryFastLog2Times(narrow, e, &y)) {
     if (fast)
       ++fallbacks.log2Times;
-    y = Log2Times(std::fabs(b), e, alwaysCareful);
+    y = Log2Times(Abs(b), e, alwaysCareful);
   }
-  if (!(std::fabs(y) < 32767.5L)) {
+  if (!(Abs(y) < FromDouble(32767.5))) {
     if (y < 0)
-      return Extended{0.0L};
+      return Extended{0};
     RunTimeError(errors::kOverflow);
   }
-  long double n = 0;
   int whole = 0;
-  if (fast) {
-    // |y| < 450: y + 3 2^62 lies in [2^63, 2^64), where the unit is 1, so the sum rounds y to the
-    // nearest whole number, ties to even, exactly as nearbyint does; its significand holds it.
-    const long double shifted = y + 0x3p62L;
-    n = shifted - 0x3p62L;
-    std::uint64_t significand = 0;
-    std::memcpy(&significand, &shifted, 8);
-    whole = static_cast<int>(static_cast<std::int64_t>(significand - 0xC000000000000000ull));
-  } else {
-    n = std::nearbyint(y);  // to nearest even, under the settings just put in force
-  }
-  const long double f = y - n;  // exact: |f| <= 1/2 and f is a multiple of y's unit
-  const long double g = std::fabs(f);
-  long double t = 0;
+  // To nearest even, under the settings just put in force.
+  const Extended n = fast ? RoundSmallToWhole(y, &whole) : RoundToWhole(y);
+  const Extended f = y - n;  // exact: |f| <= 1/2 and f is a multiple of y's unit
+  const Extended g = Abs(f);
+  Extended t = 0;
   // g <= 1/2 always holds here; the test keeps the table lookups inside their tables even on an
   // emulator whose extended arithmetic is not the unit's (valgrind computes it with 53 bits).
-  if (!fast || g == 0 || !(g <= 0.5L) || !CertainRounding(Exp2Minus1Pair(g), &t)) {
+  if (!fast || g == 0 || !(g <= FromDouble(0.5)) || !TryFastExp2Minus1(g, &t)) {
     if (fast && g != 0)
       ++fallbacks.exp2Minus1;
     t = Exp2Minus1(g, alwaysCareful);
   }
-  long double r = t + 1.0L;
+  Extended r = t + 1;
   if (f < 0)
-    r = 1.0L / r;
+    r = Extended{1} / r;
   if (fast && n != 0)
-    r *= PowerOfTwo(whole);  // exact: r 2^n is normal for |n| < 450
+    r = ScaleSmall(r, whole);
   else if (n != 0)
-    r = std::scalbn(r, static_cast<int>(n));  // exact while the result stays normal
-  if (!std::isfinite(r))
+    r = ScaleByPowerOfTwo(r, static_cast<int>(ToLongDouble(n)));  // exact while the result stays normal
+  if (!IsFinite(r))
     RunTimeError(errors::kOverflow);  // only for y beyond 16384, which this program never forms
-  return Extended{negate ? -r : r};
+  return negate ? -r : r;
 }
 
 // ---- The memo of recent results ------------------------------------------------------------------
 
-// An Extended's 80 bits: the significand and the sign-and-exponent word. Values that compare equal
-// may differ here (+0 and -0): the memo keys on the bits, so it returns only what these very
-// operands gave.
-struct Bits80 {
-  std::uint64_t significand = 0;
-  std::uint16_t top = 0;
-  bool operator==(const Bits80&) const = default;
-};
-
-Bits80 BitsOf(long double v) {
-  Bits80 bits;
-  std::memcpy(&bits.significand, &v, 8);
-  std::memcpy(&bits.top, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-  return bits;
-}
+// The memo keys on an Extended's fields (ExtendedFields): values that compare equal may differ there
+// (+0 and -0), so it returns only what these very operands gave.
 
 // The last kMemoSize results of this thread, replaced oldest first. The program squares and cubes
 // each coordinate of an edge's end node, and the next edge starts at that node: 16 calls per edge
@@ -545,9 +550,9 @@ Bits80 BitsOf(long double v) {
 // Power from several threads.
 constexpr int kMemoSize = 16;
 struct MemoEntry {
-  Bits80 base;
-  Bits80 exponent;
-  long double result = 0;
+  ExtendedFields base;
+  ExtendedFields exponent;
+  Extended result = 0;
 };
 struct Memo {
   MemoEntry entries[kMemoSize];
@@ -559,15 +564,15 @@ thread_local Memo memo;
 }  // namespace
 
 Extended Power(Extended base, Extended exponent) {
-  const Bits80 baseBits = BitsOf(base.value);
-  const Bits80 exponentBits = BitsOf(exponent.value);
+  const ExtendedFields baseBits = FieldsOf(base);
+  const ExtendedFields exponentBits = FieldsOf(exponent);
   for (int i = 0; i < memo.filled; ++i) {
     const MemoEntry& entry = memo.entries[i];
     if (entry.base == baseBits && entry.exponent == exponentBits)
-      return Extended{entry.result};  // no arithmetic: no setting changed, no flag raised
+      return entry.result;  // no arithmetic: no setting changed, no flag raised
   }
   const Extended result = PowerBy(base, exponent, Way::kFastFirst);
-  memo.entries[memo.next] = {baseBits, exponentBits, result.value};
+  memo.entries[memo.next] = {baseBits, exponentBits, result};
   memo.next = (memo.next + 1) % kMemoSize;
   if (memo.filled < kMemoSize)
     ++memo.filled;
@@ -584,9 +589,11 @@ Extended PowerWithoutMemo(Extended base, Extended exponent) {
 Extended PowerBinary128First(Extended base, Extended exponent) {
   return PowerBy(base, exponent, Way::kBinary128First);
 }
+#if !VELMORAS_SOFT_EXTENDED
 FastStep FastLog2Times(float magnitude, int exponent) { return Log2TimesPair(magnitude, exponent); }
 FastStep FastExp2Minus1(long double g) { return Exp2Minus1Pair(g); }
 bool CertainlyRounded(const FastStep& step, long double* rounded) { return CertainRounding(step, rounded); }
+#endif
 FastFallbacks FastFallbackCount() { return fallbacks; }
 }  // namespace detail
 

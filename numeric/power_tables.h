@@ -1,10 +1,14 @@
-// Power's constants as exact literals: ln 2 and 1 / ln 2 as pairs of binary128 values, each pair the
-// exact constant rounded to 113 bits and then its remainder rounded to 113 bits.
+// Power's constants: ln 2 and 1 / ln 2 as pairs of binary128 values, each pair the exact constant
+// rounded to 113 bits and then its remainder rounded to 113 bits. Each binary128 value is written as
+// the exact sum of two whole numbers scaled by powers of two (64 bits and the 49 below them), so the
+// constants mean the same on every target whatever its long double.
 #pragma once
 
-namespace velmoras::power_tables {
+#include <cstdint>
 
-using Quad = __float128;
+#include "numeric/quad.h"
+
+namespace velmoras::power_tables {
 
 // hi + lo with |lo| <= half a unit in the last place of hi; the constant is within 2^-226 of it.
 struct QuadConstant {
@@ -12,15 +16,28 @@ struct QuadConstant {
   Quad lo;
 };
 
-// A binary128 literal written as the exact sum of two Extended literals (the Q suffix is not
-// standard C++): 64 bits and the 49 below them.
-constexpr Quad FromParts(long double high, long double low) {
-  return static_cast<Quad>(high) + static_cast<Quad>(low);
+// (-1)^negative * significand * 2^exponent.
+struct Part {
+  bool negative;
+  std::uint64_t significand;
+  int exponent;
+};
+
+constexpr Quad FromPart(Part p) {
+  Quad scale = 1;
+  for (int i = 0; i < (p.exponent < 0 ? -p.exponent : p.exponent); ++i) scale *= p.exponent < 0 ? 0.5 : 2;
+  const Quad magnitude = static_cast<Quad>(p.significand) * scale;  // exact
+  return p.negative ? -magnitude : magnitude;
 }
 
-inline constexpr QuadConstant kLn2 = {FromParts(0xb.17217f7d1cf79acp-4L, -0xd.871319ff034p-70L),
-                                      FromParts(-0x9.50bf0cbcd98d675p-120L, 0xc.5b141a2eb71p-185L)};
-inline constexpr QuadConstant kInverseLn2 = {FromParts(0xb.8aa3b295c17f0bcp-3L, -0x8.2f0025f2dc6p-68L),
-                                             FromParts(0xf.a23ad5deaa375a5p-117L, 0xd.2c45928b367p-182L)};
+// A binary128 value as the exact sum of its high 64 bits and the 49 below them.
+constexpr Quad FromParts(Part high, Part low) { return FromPart(high) + FromPart(low); }
+
+inline constexpr QuadConstant kLn2 = {
+    FromParts({false, 0x2c5c85fdf473de6b, -62}, {true, 0x361c4c67fc0d, -112}),
+    FromParts({true, 0x950bf0cbcd98d675, -180}, {false, 0xc5b141a2eb71, -229})};
+inline constexpr QuadConstant kInverseLn2 = {
+    FromParts({false, 0x2e2a8eca5705fc2f, -61}, {true, 0x4178012f96e3, -111}),
+    FromParts({false, 0xfa23ad5deaa375a5, -177}, {false, 0xd2c45928b367, -226})};
 
 }  // namespace velmoras::power_tables

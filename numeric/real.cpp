@@ -8,15 +8,15 @@ namespace velmoras {
 
 void RaiseArithmeticOverflow() { RunTimeError(errors::kOverflow); }
 
-void RaiseDivisionFault(long double dividend) {
-  RunTimeError(dividend == 0 ? errors::kOverflow : errors::kDivisionByZero);  // 0/0 is invalid
+void RaiseDivisionFault(bool dividendIsZero) {
+  RunTimeError(dividendIsZero ? errors::kOverflow : errors::kDivisionByZero);  // 0/0 is invalid
 }
 
 Index RoundToIndex(Extended value) {
-  const long double whole = std::nearbyint(value.value);  // the start-up fixed round-to-nearest-even
-  if (!(whole >= -32768.0L && whole <= 32767.0L))
+  const Extended whole = RoundToWhole(value);  // to nearest even
+  if (!(whole >= Extended{-32768} && whole <= Extended{32767}))
     RunTimeError(errors::kOverflow);
-  return static_cast<Index>(whole);
+  return static_cast<Index>(ToLongDouble(whole));
 }
 
 }  // namespace velmoras

@@ -1,32 +1,110 @@
 // The program's two number formats and how values move between them: Real (binary32), the format of
 // every stored quantity, and Extended (x87 double-extended), the format every statement is evaluated in.
+//
+// Extended is computed by the x87 unit on x86, or in software (numeric/soft_extended.h) on every other
+// CPU and on x86 when built with VELMORAS_SOFT_EXTENDED: both give the same bits for every operation.
 #pragma once
 
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
-namespace velmoras {
-
+#if !defined(VELMORAS_SOFT_EXTENDED) && !(defined(__x86_64__) || defined(__i386__))
+#define VELMORAS_SOFT_EXTENDED 1
+#endif
+#if VELMORAS_SOFT_EXTENDED
+#include "numeric/soft_extended.h"
+#else
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384 &&
                   std::numeric_limits<long double>::radix == 2,
-              "velmoras evaluates every statement in the x87 80-bit extended format: this target's "
-              "long double is not that format, so it would print other numbers. Build for x86-64 "
-              "with GCC or Clang.");
+              "the x87 Extended needs long double to be the x87 80-bit format");
+#endif
+
+namespace velmoras {
 
 // A value in the middle of a statement. Each +, -, * and / rounds its exact result once to a 64-bit
 // significand, to nearest even (the precision the start-up fixes); nothing narrower ever holds it.
 // Invariant: value is finite (an operation that would leave the range faults instead).
 struct Extended {
+#if VELMORAS_SOFT_EXTENDED
+  SoftExtended value;
+
+  constexpr Extended() = default;
+  constexpr explicit Extended(SoftExtended v) : value(v) {}
+  // Exact for every Extended value whatever the target's long double; others are rounded once.
+  explicit Extended(long double v) : value(SoftFromLongDouble(v)) {}
+  // The program's constants (0, 1, -1, 2, 3, 6, 9, 12, 72) are whole numbers: exact in every format.
+  constexpr Extended(int whole) : value(SoftFromWhole(whole)) {}
+#else
   long double value = 0;
 
   constexpr Extended() = default;
   constexpr explicit Extended(long double v) : value(v) {}
-  // The program's constants (0, 1, -1, 2, 3, 6, 9, 12, 72) are whole numbers: exact in every format.
   constexpr Extended(int whole) : value(whole) {}
+#endif
 };
+
+// An Extended by its fields, as the x87 unit lays them out: the sign in bit 15 of top, the biased
+// exponent in its other bits, the 64-bit significand with its integer bit.
+struct ExtendedFields {
+  std::uint16_t top = 0;
+  std::uint64_t significand = 0;
+  bool operator==(const ExtendedFields&) const = default;
+};
+
+// ToLongDouble: the value, exactly, as a long double (every target's long double holds every
+// Extended value). The other helpers are the exact operations Power and the tests need.
+#if VELMORAS_SOFT_EXTENDED
+inline ExtendedFields FieldsOf(Extended v) { return {v.value.top, v.value.significand}; }
+inline Extended FromFields(ExtendedFields f) { return Extended{SoftExtended{f.significand, f.top}}; }
+inline long double ToLongDouble(Extended v) { return SoftToLongDouble(v.value); }
+inline Extended FromDouble(double d) { return Extended{SoftFromDouble(d)}; }
+inline bool IsFinite(Extended v) { return SoftIsFinite(v.value); }
+inline bool operator==(Extended a, Extended b) { return SoftEqual(a.value, b.value); }
+inline std::partial_ordering operator<=>(Extended a, Extended b) {
+  if (SoftEqual(a.value, b.value)) return std::partial_ordering::equivalent;
+  return SoftLess(a.value, b.value) ? std::partial_ordering::less : std::partial_ordering::greater;
+}
+inline Extended operator-(Extended v) { return Extended{SoftNegate(v.value)}; }
+inline Extended Abs(Extended v) { return Extended{SoftAbs(v.value)}; }
+inline Extended RoundToWhole(Extended v) { return Extended{SoftRoundToWhole(v.value)}; }
+inline Extended ScaleByPowerOfTwo(Extended v, int n) { return Extended{SoftScale(v.value, n)}; }
+inline Extended NextUp(Extended v) { return Extended{SoftNextUp(v.value)}; }
+inline Extended NextDown(Extended v) { return Extended{SoftNextDown(v.value)}; }
+inline Extended SplitExponent(Extended v, int* exponent) { return Extended{SoftSplit(v.value, exponent)}; }
+#else
+// The x87 layout on a little-endian x86: the significand in the first eight bytes, then top. Exactly
+// those ten bytes are read (a wider read of a just-stored value would wait for the store).
+inline ExtendedFields FieldsOf(Extended v) {
+  ExtendedFields f;
+  std::memcpy(&f.significand, &v.value, 8);
+  std::memcpy(&f.top, reinterpret_cast<const unsigned char*>(&v.value) + 8, 2);
+  return f;
+}
+inline Extended FromFields(ExtendedFields f) {
+  long double v = 0;
+  std::memcpy(&v, &f.significand, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &f.top, 2);
+  return Extended{v};
+}
+inline long double ToLongDouble(Extended v) { return v.value; }
+inline Extended FromDouble(double d) { return Extended{static_cast<long double>(d)}; }
+inline bool IsFinite(Extended v) { return std::isfinite(v.value); }
+inline bool operator==(Extended a, Extended b) { return a.value == b.value; }
+inline std::partial_ordering operator<=>(Extended a, Extended b) { return a.value <=> b.value; }
+inline Extended operator-(Extended v) { return Extended{-v.value}; }
+inline Extended Abs(Extended v) { return Extended{std::fabs(v.value)}; }
+// Under the program's settings (rounding to nearest even).
+inline Extended RoundToWhole(Extended v) { return Extended{std::nearbyint(v.value)}; }
+inline Extended ScaleByPowerOfTwo(Extended v, int n) { return Extended{std::scalbn(v.value, n)}; }
+inline Extended NextUp(Extended v) { return Extended{std::nextafter(v.value, HUGE_VALL)}; }
+inline Extended NextDown(Extended v) { return Extended{std::nextafter(v.value, -HUGE_VALL)}; }
+inline Extended SplitExponent(Extended v, int* exponent) { return Extended{std::frexp(v.value, exponent)}; }
+#endif
 
 // A stored quantity: IEEE binary32. Loading it into a statement is exact; storing a statement's
 // value into it rounds once, to nearest even, and faults with "Overflow" (error 6) when the
@@ -38,7 +116,7 @@ class Real {
   constexpr Real(int whole) : value_(static_cast<float>(whole)) {}
   Real(Extended value);  // the store
 
-  constexpr operator Extended() const { return Extended{static_cast<long double>(value_)}; }
+  operator Extended() const { return FromDouble(value_); }
 
   // The binary32 value and bit pattern, for output, tests and the number parser's last step.
   constexpr float ToFloat() const { return value_; }
@@ -52,35 +130,52 @@ class Real {
 };
 
 // The smallest magnitude that a store refuses: halfway between the largest Real and 2^128.
-inline constexpr long double kStoreLimit = 0x1.ffffffp+127L;
+inline constexpr ExtendedFields kStoreLimit = {0x407E, 0xFFFFFF8000000000};
 
 // Raises the fault that a non-finite result of an operation stands for ("Overflow").
 [[noreturn]] void RaiseArithmeticOverflow();
 // Raises the fault of a division by zero: "Division by zero", or "Overflow" for 0 / 0.
-[[noreturn]] void RaiseDivisionFault(long double dividend);
+[[noreturn]] void RaiseDivisionFault(bool dividendIsZero);
 
 namespace detail {
-inline Extended Checked(long double result) {
-  if (!std::isfinite(result)) [[unlikely]]
+inline Extended Checked(Extended result) {
+  if (!IsFinite(result)) [[unlikely]]
     RaiseArithmeticOverflow();
-  return Extended{result};
+  return result;
 }
 }  // namespace detail
 
-inline Extended operator+(Extended a, Extended b) { return detail::Checked(a.value + b.value); }
-inline Extended operator-(Extended a, Extended b) { return detail::Checked(a.value - b.value); }
-inline Extended operator*(Extended a, Extended b) { return detail::Checked(a.value * b.value); }
+#if VELMORAS_SOFT_EXTENDED
+inline Extended operator+(Extended a, Extended b) { return detail::Checked(Extended{SoftAdd(a.value, b.value)}); }
+inline Extended operator-(Extended a, Extended b) { return detail::Checked(Extended{SoftSubtract(a.value, b.value)}); }
+inline Extended operator*(Extended a, Extended b) { return detail::Checked(Extended{SoftMultiply(a.value, b.value)}); }
 inline Extended operator/(Extended a, Extended b) {
-  if (b.value == 0) [[unlikely]]
-    RaiseDivisionFault(a.value);  // -0 is a zero too
-  return detail::Checked(a.value / b.value);
+  if (SoftIsZero(b.value)) [[unlikely]]
+    RaiseDivisionFault(SoftIsZero(a.value));  // -0 is a zero too
+  return detail::Checked(Extended{SoftDivide(a.value, b.value)});
 }
 
 inline Real::Real(Extended value) {
-  if (!(std::fabs(value.value) < kStoreLimit)) [[unlikely]]
+  if (!SoftLess(SoftAbs(value.value), SoftExtended{kStoreLimit.significand, kStoreLimit.top})) [[unlikely]]
+    RaiseArithmeticOverflow();
+  value_ = SoftToFloat(value.value);  // one rounding, straight from the 64-bit significand
+}
+#else
+inline Extended operator+(Extended a, Extended b) { return detail::Checked(Extended{a.value + b.value}); }
+inline Extended operator-(Extended a, Extended b) { return detail::Checked(Extended{a.value - b.value}); }
+inline Extended operator*(Extended a, Extended b) { return detail::Checked(Extended{a.value * b.value}); }
+inline Extended operator/(Extended a, Extended b) {
+  if (b.value == 0) [[unlikely]]
+    RaiseDivisionFault(a.value == 0);  // -0 is a zero too
+  return detail::Checked(Extended{a.value / b.value});
+}
+
+inline Real::Real(Extended value) {
+  if (!(std::fabs(value.value) < 0x1.ffffffp+127L)) [[unlikely]]  // kStoreLimit
     RaiseArithmeticOverflow();
   value_ = static_cast<float>(value.value);  // one rounding, straight from the 64-bit significand
 }
+#endif
 
 // A slot number or array bound: a 16-bit signed whole number.
 using Index = std::int16_t;

@@ -1,9 +1,31 @@
-// x87 control word access for GCC and Clang on x86.
+// x87 control word access for GCC and Clang on x86. With the software Extended there is no unit to
+// set: the word is then only remembered per thread, so that callers and tests see the same interface.
 #include "numeric/x87.h"
 
 #include <cfenv>
 
+#include "numeric/real.h"  // VELMORAS_SOFT_EXTENDED
+
 namespace velmoras {
+
+#if VELMORAS_SOFT_EXTENDED
+namespace {
+thread_local std::uint16_t g_word = kProgramControlWord;
+}  // namespace
+
+std::uint16_t ReadControlWord() { return g_word; }
+void WriteControlWord(std::uint16_t word) { g_word = word; }
+// binary128 arithmetic (Power's steps) rounds to nearest: the only setting it reads.
+bool SetUpExtendedArithmetic() {
+  g_word = kProgramControlWord;
+  return std::fesetround(FE_TONEAREST) == 0;
+}
+ArithmeticSettingsGuard::ArithmeticSettingsGuard() : saved_(ReadControlWord()) {}
+ArithmeticSettingsGuard::~ArithmeticSettingsGuard() {
+  WriteControlWord(saved_);
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+#else
 
 std::uint16_t ReadControlWord() {
   std::uint16_t word;
@@ -37,5 +59,6 @@ ArithmeticSettingsGuard::~ArithmeticSettingsGuard() {
   WriteControlWord(saved_);
   ForgetExceptionFlags();
 }
+#endif
 
 }  // namespace velmoras

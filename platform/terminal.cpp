@@ -236,12 +236,11 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::Is(int fd) const {
-  // /dev/tty itself reports a device of its own, so the test is by session: a terminal whose session
-  // is this process's session is its controlling terminal.
+  // /dev/tty itself reports a device of its own, so the test is by session: tcgetpgrp succeeds only
+  // on the caller's controlling terminal. (Not tcgetsid: qemu's user mode answers it wrongly.)
   if (fd_ < 0 || !::isatty(fd))
     return false;
-  const pid_t session = ::tcgetsid(fd);
-  return session != -1 && session == ::getsid(0);
+  return ::tcgetpgrp(fd) != -1;
 }
 
 ScreenSize Terminal::Size() {

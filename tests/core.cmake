@@ -6,10 +6,10 @@ velmoras_test(line_input_test line_input_test.cpp)
 
 # The real program, run with files as its standard streams.
 velmoras_test(transcript_test transcript_test.cpp)
-target_compile_definitions(transcript_test PRIVATE VELMORAS_BINARY="$<TARGET_FILE:velmoras>")
+target_compile_definitions(transcript_test PRIVATE VELMORAS_BINARY="${VELMORAS_PROGRAM_TO_RUN}")
 add_dependencies(transcript_test velmoras)
 
 # Faults from outside on the redirected streams.
 velmoras_test(faults_test faults_test.cpp)
-target_compile_definitions(faults_test PRIVATE VELMORAS_BINARY="$<TARGET_FILE:velmoras>")
+target_compile_definitions(faults_test PRIVATE VELMORAS_BINARY="${VELMORAS_PROGRAM_TO_RUN}")
 add_dependencies(faults_test velmoras)

@@ -11,5 +11,6 @@ target_link_libraries(format_exhaustive PRIVATE velmoras_core PkgConfig::GMP Thr
 add_test(NAME format_exhaustive COMMAND format_exhaustive)
 set_tests_properties(format_exhaustive PROPERTIES LABELS long TIMEOUT 3600)
 # A strided sample (every 4099th pattern, about a million values) for the default run.
-add_test(NAME format_exhaustive_sample COMMAND format_exhaustive 4099)
+math(EXPR stride "4099 * ${VELMORAS_SAMPLE_SPARSER} + (${VELMORAS_SAMPLE_SPARSER} - 1) * 2")  # odd
+add_test(NAME format_exhaustive_sample COMMAND format_exhaustive ${stride})
 set_tests_properties(format_exhaustive_sample PROPERTIES TIMEOUT 300)

@@ -42,7 +42,7 @@ std::string Outcome(Compute compute, Show show) {
 }
 
 std::string ExtendedOutcome(Extended (*operation)(Extended, Extended), long double a, long double b) {
-  return Outcome([&] { return operation(Extended{a}, Extended{b}); }, [](Extended v) { return Hex(v.value); });
+  return Outcome([&] { return operation(Extended{a}, Extended{b}); }, [](Extended v) { return Hex(ToLongDouble(v)); });
 }
 
 Extended Add(Extended a, Extended b) { return a + b; }
@@ -50,8 +50,8 @@ Extended Subtract(Extended a, Extended b) { return a - b; }
 Extended Multiply(Extended a, Extended b) { return a * b; }
 Extended Divide(Extended a, Extended b) { return a / b; }
 
-constexpr long double kLargest = std::numeric_limits<long double>::max();
-constexpr long double kSmallestSubnormal = std::numeric_limits<long double>::denorm_min();  // 2^-16445
+constexpr long double kLargest = testing::kLargestExtended;
+constexpr long double kSmallestSubnormal = testing::kSmallestExtended;  // 2^-16445
 
 // ---- Operations ------------------------------------------------------------------------------------
 
@@ -106,7 +106,7 @@ TEST(NumericTest, StoreRoundsOnceAndFaultsAtTheLimit) {
   const StoreCase cases[] = {
       {"2^128 - 2^103", kLimit, Fault(errors::kOverflow)},
       {"-(2^128 - 2^103)", -kLimit, Fault(errors::kOverflow)},
-      {"the next Extended below the limit", std::nextafter(kLimit, 0.0L), HexBits(0x7F7FFFFF)},
+      {"the next Extended below the limit", ToLongDouble(NextDown(Extended{kLimit})), HexBits(0x7F7FFFFF)},
       {"largest Real", 0x1p128L - 0x1p104L, HexBits(0x7F7FFFFF)},
       {"largest Extended", kLargest, Fault(errors::kOverflow)},
       // ties at 24 bits go to even; a 64-bit tail just past the tie does not
@@ -168,11 +168,11 @@ TEST(NumericTest, RoundToIndex) {
       {-1.5L, Whole(-2)},
       {-0.0L, Whole(0)},
       {32767.4L, Whole(32767)},
-      {std::nextafter(32767.5L, 0.0L), Whole(32767)},
+      {ToLongDouble(NextDown(Extended{32767.5L})), Whole(32767)},
       {32767.5L, Fault(errors::kOverflow)},
       {40000, Fault(errors::kOverflow)},
       {-32768.5L, Whole(-32768)},
-      {std::nextafter(-32768.5L, -INFINITY), Fault(errors::kOverflow)},
+      {ToLongDouble(NextDown(Extended{-32768.5L})), Fault(errors::kOverflow)},
       {-32768.6L, Fault(errors::kOverflow)},
       {1e4000L, Fault(errors::kOverflow)},
   };

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "numeric/real.h"
 #include "numeric/x87.h"
 
 namespace velmoras::testing {
@@ -21,17 +24,26 @@ class ProgramSettings : public ::testing::Environment {
 };
 inline const auto* const kProgramSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
 
-// An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4.
+// The largest and the smallest positive Extended, as long double (exact on every target; the limits of
+// long double itself are other values where it is binary128).
+inline constexpr long double kLargestExtended = 0x1.fffffffffffffffep16383L;
+inline constexpr long double kSmallestExtended = 0x1p-16445L;
+
+// An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4. v is an Extended
+// value held in a long double (exact on every target).
 inline std::string HexExtended(long double v) {
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &v, 10);
-  std::uint64_t significand = 0;
-  std::uint16_t top = 0;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&top, bytes + 8, 2);
+  const ExtendedFields f = FieldsOf(Extended{v});
   char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, top, significand);
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, f.top, f.significand);
   return text;
+}
+
+// The number of random cases a check draws: count, divided by VELMORAS_TEST_SHRINK when that is set.
+// The runs under emulation (make test-cross) set it, since there every case costs some ten times more.
+inline std::uint64_t RandomCount(std::uint64_t count) {
+  const char* shrink = std::getenv("VELMORAS_TEST_SHRINK");
+  const long divisor = shrink != nullptr ? std::atol(shrink) : 1;
+  return divisor > 1 ? std::max<std::uint64_t>(1, count / static_cast<std::uint64_t>(divisor)) : count;
 }
 
 }  // namespace velmoras::testing

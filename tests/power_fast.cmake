@@ -1,5 +1,9 @@
 # Power's fast first attempt: its tables regenerated from MPFR, its steps against MPFR and their
-# bounds, and its results against the binary128 way, bit for bit.
+# bounds, and its results against the binary128 way, bit for bit. The attempt computes with the x87
+# unit: a build with the software Extended never makes it, so these tests are for x87 builds alone.
+if(VELMORAS_SOFT_EXTENDED)
+  return()
+endif()
 velmoras_test(power_fast_test power_fast_test.cpp LIBS PkgConfig::MPFR PkgConfig::GMP)
 
 add_executable(power_tables_gen ${PROJECT_SOURCE_DIR}/tools/power_tables_gen.cpp)
@@ -8,7 +12,7 @@ add_dependencies(power_fast_test power_tables_gen)
 
 # The committed tables are exactly what the generator writes from MPFR.
 add_test(NAME power_fast_tables_are_generated
-         COMMAND sh -c "\"$1\" | cmp - \"$2\"" check $<TARGET_FILE:power_tables_gen>
+         COMMAND sh -c "${VELMORAS_RUN_PREFIX} \"$1\" | cmp - \"$2\"" check $<TARGET_FILE:power_tables_gen>
                  ${PROJECT_SOURCE_DIR}/numeric/power_fast_tables.h)
 
 # The long checks (GoogleTest names starting with DISABLED_): ctest --test-dir <build> -L long

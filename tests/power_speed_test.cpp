@@ -1,8 +1,6 @@
 // Power's speed-ups: its literal constants recomputed with MPFR, and its memo of recent results,
 // which must give the bits of the full computation.
 #include <gtest/gtest.h>
-#define MPFR_WANT_FLOAT128
-#include <mpfr.h>
 
 #include <cfenv>
 #include <cstring>
@@ -13,26 +11,27 @@
 #include "numeric/power.h"
 #include "numeric/power_tables.h"
 #include "numeric/x87.h"
+#include "mpfr_quad.h"
 #include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
 
 
-bool SameBits(__float128 a, __float128 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameQuadBits(Quad a, Quad b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // hi = the constant rounded to 113 bits, lo = the rest rounded to 113 bits.
 void ExpectQuadPair(const power_tables::QuadConstant& written, mpfr_ptr exact, const char* name) {
   mpfr_t rest;
   mpfr_init2(rest, mpfr_get_prec(exact));
-  const __float128 hi = mpfr_get_float128(exact, MPFR_RNDN);
+  const Quad hi = testing::MpfrGetQuad(exact);
   mpfr_t hiValue;
   mpfr_init2(hiValue, 113);
-  mpfr_set_float128(hiValue, hi, MPFR_RNDN);
+  testing::MpfrSetQuad(hiValue, hi);
   mpfr_sub(rest, exact, hiValue, MPFR_RNDN);  // exact: the precision holds it
-  const __float128 lo = mpfr_get_float128(rest, MPFR_RNDN);
-  EXPECT_TRUE(SameBits(written.hi, hi)) << name << ".hi";
-  EXPECT_TRUE(SameBits(written.lo, lo)) << name << ".lo";
+  const Quad lo = testing::MpfrGetQuad(rest);
+  EXPECT_TRUE(SameQuadBits(written.hi, hi)) << name << ".hi";
+  EXPECT_TRUE(SameQuadBits(written.lo, lo)) << name << ".lo";
   mpfr_clears(rest, hiValue, static_cast<mpfr_ptr>(nullptr));
 }
 
@@ -47,7 +46,7 @@ TEST(PowerConstants, Ln2PairsAreTheRoundedConstants) {
   mpfr_free_cache();
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(long double a, long double b) { return testing::HexExtended(a) == testing::HexExtended(b); }
 
 // More operand pairs than the memo holds, asked three times over in a different order each time, so
 // that each call meets a stored entry, an evicted one, or none: every result has the bits of the
@@ -69,10 +68,10 @@ TEST(PowerMemo, RepeatedOperandsGiveTheFullComputationsBits) {
   for (int round = 0; round < 3; ++round) {
     for (std::size_t k = 0; k < calls.size(); ++k) {
       const Operands& c = calls[(k * (2 * round + 1)) % calls.size()];
-      const long double fresh = detail::PowerAlwaysCareful(Extended{c.base}, Extended{c.exponent}).value;
+      const long double fresh = ToLongDouble(detail::PowerAlwaysCareful(Extended{c.base}, Extended{c.exponent}));
       for (int again = 0; again < 2; ++again) {
         std::feclearexcept(FE_ALL_EXCEPT);
-        const long double got = Power(Extended{c.base}, Extended{c.exponent}).value;
+        const long double got = ToLongDouble(Power(Extended{c.base}, Extended{c.exponent}));
         EXPECT_TRUE(SameBits(got, fresh)) << "Power(" << static_cast<double>(c.base) << ", "
                                           << static_cast<double>(c.exponent) << ")";
         EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);

@@ -4,9 +4,6 @@
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
-#define MPFR_WANT_FLOAT128
-#include <mpfr.h>
-#include <quadmath.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +23,7 @@
 
 #include "errors/run_time_error.h"
 #include "numeric/x87.h"
+#include "mpfr_quad.h"
 #include "numeric_testing.h"
 
 namespace velmoras {
@@ -63,7 +61,7 @@ bool Same(const Outcome& a, const Outcome& b) { return Show(a) == Show(b); }
 template <class Function>
 Outcome Call(Function function, long double base, long double exponent) {
   Outcome o;
-  o.fault = Intercept([&] { o.value = function(Extended{base}, Extended{exponent}).value; });
+  o.fault = Intercept([&] { o.value = ToLongDouble(function(Extended{base}, Extended{exponent})); });
   if (o.fault)
     o.value = 0;
   return o;
@@ -73,12 +71,7 @@ Outcome Value(long double v) { return {std::nullopt, v}; }
 Outcome Fault(MessageId id) { return {NormalMessageId(id), 0}; }
 
 long double FromBits(std::uint16_t top, std::uint64_t significand) {
-  long double v = 0;
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &top, 2);
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
+  return ToLongDouble(FromFields({top, significand}));
 }
 
 // ---- The model -------------------------------------------------------------------------------------
@@ -359,8 +352,8 @@ TEST(PowerTest, EdgeTable) {
       {0.5L, 32767.5L, Value(0)},
       {2, -32767.5L, Value(0)},
       {-2, -32769, Value(0)},  // odd, but the +0 of a y this far below is final
-      {3, std::numeric_limits<long double>::max(), Fault(errors::kOverflow)},  // y beyond Extended
-      {3, -std::numeric_limits<long double>::max(), Value(0)},
+      {3, testing::kLargestExtended, Fault(errors::kOverflow)},  // y beyond Extended
+      {3, -testing::kLargestExtended, Value(0)},
   };
   for (const EdgeCase& c : cases) {
     const Outcome got = Call(Power, c.base, c.exponent);
@@ -379,7 +372,7 @@ TEST(PowerTest, ThreeSquaredStoresAsNine) {
 // Whatever the caller's settings, the steps run under the program's, and afterwards the caller's
 // control word is back and no flag raised inside (inexact, underflow, overflow) is left set.
 TEST(PowerTest, PutsSettingsBackAndForgetsFlags) {
-  const long double threeSquared = Power(3, 2).value;
+  const long double threeSquared = ToLongDouble(Power(3, 2));
   struct Operands {
     long double base;
     long double exponent;
@@ -404,7 +397,7 @@ TEST(PowerTest, PutsSettingsBackAndForgetsFlags) {
 
 // The program's own calls: a stored Real of any sign, squared and cubed.
 TEST(PowerTest, RealBasesSquaredAndCubedMatchModel) {
-  constexpr std::uint64_t kCount = 500'000;
+  const std::uint64_t kCount = testing::RandomCount(500'000);
   const auto failures = Parallel(kCount, [](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
     std::mt19937_64 random(0x5eed0000 + w);
     for (std::uint64_t i = first; i < last; ++i) {
@@ -419,7 +412,7 @@ TEST(PowerTest, RealBasesSquaredAndCubedMatchModel) {
 // Extended bases of every magnitude with exponents that keep |y| mostly below 16384, and negative
 // bases with whole exponents.
 TEST(PowerTest, ExtendedBasesAndExponentsMatchModel) {
-  constexpr std::uint64_t kCount = 300'000;
+  const std::uint64_t kCount = testing::RandomCount(300'000);
   const auto failures = Parallel(kCount, [](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
     std::mt19937_64 random(0xe7e0000 + w);
     for (std::uint64_t i = first; i < last; ++i) {
@@ -441,7 +434,7 @@ TEST(PowerTest, ExtendedBasesAndExponentsMatchModel) {
 
 // The careful way that Power keeps for values next to a midpoint, taken every time.
 TEST(PowerTest, CarefulWayMatchesModel) {
-  constexpr std::uint64_t kCount = 10'000;
+  const std::uint64_t kCount = testing::RandomCount(10'000);
   const auto failures = Parallel(kCount, [](std::uint64_t first, std::uint64_t last, auto& failures, unsigned w) {
     std::mt19937_64 random(0xca4e0000 + w);
     for (std::uint64_t i = first; i < last; ++i) {
@@ -467,17 +460,17 @@ TEST(PowerTest, LibquadmathStaysWithinPowersMargin) {
   std::mt19937_64 random(0x11b0);
   Mp ln2(113), exact(300), quick(113), error(64), b(64), e(64), g(64);
   mpfr_const_log2(ln2, MPFR_RNDN);
-  const __float128 ln2Rounded = mpfr_get_float128(ln2, MPFR_RNDN);
+  const Quad ln2Rounded = testing::MpfrGetQuad(ln2);
   mpfr_set_prec(ln2, 300);
   mpfr_const_log2(ln2, MPFR_RNDN);
   double worstLog = 0, worstExpm1 = 0;
-  auto relativeError = [&](__float128 value) {
-    mpfr_set_float128(quick, value, MPFR_RNDN);
+  auto relativeError = [&](Quad value) {
+    testing::MpfrSetQuad(quick, value);
     mpfr_sub(error, quick, exact, MPFR_RNDN);
     mpfr_div(error, error, exact, MPFR_RNDN);
     return std::fabs(mpfr_get_d(error, MPFR_RNDN));
   };
-  for (int i = 0; i < 200'000; ++i) {
+  for (std::uint64_t i = 0; i < testing::RandomCount(200'000); ++i) {
     const long double m = i % 2 ? std::fabs(RandomExtended(random, -16382, 16383))
                                 : std::fabs(static_cast<long double>(RandomReal(random)));
     if (m < std::numeric_limits<long double>::min() || m == 1)
@@ -488,14 +481,14 @@ TEST(PowerTest, LibquadmathStaysWithinPowersMargin) {
     mpfr_log2(exact, b, MPFR_RNDN);
     mpfr_mul(exact, exact, e, MPFR_RNDN);
     if (!mpfr_zero_p(exact))
-      worstLog = std::max(worstLog, relativeError(static_cast<__float128>(exponent) * log2q(m)));
+      worstLog = std::max(worstLog, relativeError(static_cast<Quad>(exponent) * QuadLog2(m)));
 
     // |f| in (0, 1/2], with every magnitude down to 2^-100
     const long double f = std::ldexp(static_cast<long double>(random() | 1), -65 - static_cast<int>(random() % 100));
     mpfr_set_ld(g, f, MPFR_RNDN);
     mpfr_mul(exact, ln2, g, MPFR_RNDN);
     mpfr_expm1(exact, exact, MPFR_RNDN);
-    worstExpm1 = std::max(worstExpm1, relativeError(expm1q(static_cast<__float128>(f) * ln2Rounded)));
+    worstExpm1 = std::max(worstExpm1, relativeError(QuadExpm1(static_cast<Quad>(f) * ln2Rounded)));
   }
   EXPECT_LT(worstLog, 0x1p-108) << "e * log2q(m), worst relative error " << worstLog;
   EXPECT_LT(worstExpm1, 0x1p-108) << "expm1q(f * ln 2), worst relative error " << worstExpm1;

@@ -8,5 +8,6 @@ target_link_libraries(round_trip PRIVATE velmoras_core Threads::Threads)
 add_test(NAME round_trip COMMAND round_trip)
 set_tests_properties(round_trip PROPERTIES LABELS long TIMEOUT 7200)
 # A strided sample (every 1009th pattern, about 4.2 million values) for the default run.
-add_test(NAME round_trip_sample COMMAND round_trip 1009)
+math(EXPR stride "1009 * ${VELMORAS_SAMPLE_SPARSER} + (${VELMORAS_SAMPLE_SPARSER} - 1) * 2")  # odd
+add_test(NAME round_trip_sample COMMAND round_trip ${stride})
 set_tests_properties(round_trip_sample PROPERTIES TIMEOUT 300)

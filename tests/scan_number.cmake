@@ -10,7 +10,7 @@ add_dependencies(scan_number_test powers_of_ten_gen)
 
 # The committed header is exactly what the generator writes.
 add_test(NAME powers_of_ten_header_is_generated
-         COMMAND sh -c "\"$1\" | cmp - \"$2\"" check $<TARGET_FILE:powers_of_ten_gen>
+         COMMAND sh -c "${VELMORAS_RUN_PREFIX} \"$1\" | cmp - \"$2\"" check $<TARGET_FILE:powers_of_ten_gen>
                  ${PROJECT_SOURCE_DIR}/console/powers_of_ten.h)
 
 # The randomized check with 10^7 strings (the default run has 10^5): a few minutes, so labelled

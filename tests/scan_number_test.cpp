@@ -22,6 +22,7 @@
 #include "console/scan_number.h"
 #include "errors/run_time_error.h"
 #include "numeric/x87.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
@@ -39,13 +40,10 @@ std::string Hex(std::uint32_t bits) {
 }
 
 std::string Hex(long double x) {  // sign and exponent, then the 64-bit significand
-  std::uint64_t significand;
-  std::uint16_t top;
-  std::memcpy(&significand, &x, 8);
-  std::memcpy(&top, reinterpret_cast<const char*>(&x) + 8, 2);
+  const ExtendedFields f = FieldsOf(Extended{x});
   char text[32];
-  std::snprintf(text, sizeof text, "0x%04X:%016llX", top,
-                static_cast<unsigned long long>(significand));
+  std::snprintf(text, sizeof text, "0x%04X:%016llX", f.top,
+                static_cast<unsigned long long>(f.significand));
   return text;
 }
 
@@ -354,7 +352,8 @@ TEST(PowersOfTen, EachIsTheNearestExtended) {
     for (const long k : {power, -power}) {
       mpfr_pow_si(exact, ten, k, MPFR_RNDN);  // correctly rounded at the precision of exact
       const long double expected = mpfr_get_ld(exact, MPFR_RNDN);  // exact: 64 bits
-      const long double entry = k > 0 ? kTenToThe[index] : kTenToTheMinus[index];
+      const PowerOfTen& factor = k > 0 ? kTenToThe[index] : kTenToTheMinus[index];
+      const long double entry = std::ldexp(static_cast<long double>(factor.significand), factor.exponent);
       EXPECT_EQ(Hex(entry), Hex(expected)) << "10^" << k;
     }
   }
@@ -677,7 +676,7 @@ std::string Outcome(MessageId error, std::uint32_t bits) {
 // the run.
 TEST(ScanNumberModel, AgreesOnRandomDecimals) {
   ASSERT_TRUE(SetUpExtendedArithmetic());
-  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", 100000);
+  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", testing::RandomCount(100000));
   const std::uint64_t seed = FromEnvironment("VELMORAS_SCAN_SEED", 1);
   Generator generator(seed);
   int failures = 0;
@@ -712,7 +711,7 @@ std::string Outcome(const ModelDouble& d) {
 // overflow ends of the double range show (the Real hides most of them): random M over every n.
 TEST(ScanNumberModel, ScalingAgreesAtDoublePrecision) {
   ASSERT_TRUE(SetUpExtendedArithmetic());
-  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", 100000);
+  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", testing::RandomCount(100000));
   std::mt19937_64 rng(FromEnvironment("VELMORAS_SCAN_SEED", 1));
   int failures = 0;
   for (std::uint64_t i = 0; i < count && failures < 20; ++i) {

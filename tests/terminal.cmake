@@ -4,11 +4,11 @@ velmoras_test(key_decoder_test key_decoder_test.cpp)
 
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 velmoras_test(terminal_e2e_test terminal_e2e_test.cpp LIBS PkgConfig::VTERM util)
-target_compile_definitions(terminal_e2e_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
+target_compile_definitions(terminal_e2e_test PRIVATE VELMORAS_PROGRAM="${VELMORAS_PROGRAM_TO_RUN}")
 add_dependencies(terminal_e2e_test velmoras)
 
 velmoras_test(terminal_faults_test terminal_faults_test.cpp LIBS PkgConfig::VTERM util)
-target_compile_definitions(terminal_faults_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
+target_compile_definitions(terminal_faults_test PRIVATE VELMORAS_PROGRAM="${VELMORAS_PROGRAM_TO_RUN}")
 add_dependencies(terminal_faults_test velmoras)
 
 velmoras_test(streams_faults_test streams_faults_test.cpp)

@@ -62,16 +62,14 @@ constexpr int kPlaces = 3;
 constexpr int kDigits[kPlaces] = {7, 7, 5};  // 10^346 is the largest power the parser needs
 
 void WriteTable(const char* name, int sign) {
-  std::printf("inline constexpr long double %s[kPowersOfTenCount] = {\n", name);
+  std::printf("inline constexpr PowerOfTen %s[kPowersOfTenCount] = {\n", name);
   for (int place = 0, weight = 1; place < kPlaces; ++place, weight *= 8) {
     for (int digit = 1; digit <= kDigits[place]; ++digit) {
       const long power = sign * digit * weight;
       const Rounded r = PowerOfTen(power);
-      // 1.fraction * 2^(exponent + 63): the fraction is the 63 bits below the leading one.
-      char literal[64];
-      std::snprintf(literal, sizeof literal, "0x1.%016" PRIx64 "p%+ldL,", r.significand << 1,
-                    r.exponent + 63);
-      std::printf("    %-30s// 10^%ld\n", literal, power);
+      char entry[64];
+      std::snprintf(entry, sizeof entry, "{0x%016" PRIx64 "u, %ld},", r.significand, r.exponent);
+      std::printf("    %-30s// 10^%ld\n", entry, power);
     }
   }
   std::printf("};\n");
@@ -87,7 +85,16 @@ int main() {
       "// tools/powers_of_ten_gen.cpp: regenerate rather than edit.\n"
       "#pragma once\n"
       "\n"
+      "#include <cstdint>\n"
+      "\n"
       "namespace velmoras {\n"
+      "\n"
+      "// significand * 2^exponent, 2^63 <= significand < 2^64: whole numbers, so the table means\n"
+      "// the same on every target whatever its long double.\n"
+      "struct PowerOfTen {\n"
+      "  std::uint64_t significand;\n"
+      "  int exponent;\n"
+      "};\n"
       "\n"
       "// Entry 7 * place + digit - 1 is 10^(digit * 8^place) in kTenToThe and\n"
       "// 10^-(digit * 8^place) in kTenToTheMinus: the powers 1 to 7, 8 to 56 in steps of 8,\n"

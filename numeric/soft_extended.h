@@ -1,0 +1,86 @@
+// The x87 double-extended format computed in whole-number arithmetic: the values, the rounding (a
+// 64-bit significand, to nearest, ties to even, with subnormals) and the operations that Extended
+// needs on a CPU without an x87 unit. Each result is the one the x87 unit gives, bit for bit.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace velmoras {
+
+__extension__ typedef unsigned __int128 SoftWide;
+
+// An x87 double-extended value by its fields, laid out as the unit's register holds them:
+// value = (-1)^sign * significand * 2^(biased - 16383 - 63) for biased from 1 to 32766 (integer
+// bit, the significand's top bit, set), significand * 2^-16445 for biased 0 (integer bit clear:
+// zero or subnormal). biased 32767 is an infinity (significand 2^63) or a NaN; the operations give
+// an infinity where a result is beyond the range and never form a NaN from finite operands.
+// Invariant: every value is in this canonical form (no pseudo-denormals or unnormals).
+struct SoftExtended {
+  std::uint64_t significand = 0;
+  std::uint16_t top = 0;  // the sign in bit 15, the biased exponent below it
+
+  constexpr bool Negative() const { return (top & 0x8000) != 0; }
+  constexpr int Biased() const { return top & 0x7FFF; }
+};
+
+inline constexpr int kSoftExponentBias = 16383;
+inline constexpr int kSoftLeastQuantum = -16445;  // the exponent of the last place of a subnormal
+inline constexpr int kSoftInfinityBiased = 0x7FFF;
+
+// The exact value negative * m * 2^exponent rounded once to the format (to nearest even; an
+// infinity beyond the range, a subnormal or zero below the normal range).
+SoftExtended SoftRound(bool negative, SoftWide m, int exponent);
+
+// m / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
+SoftWide SoftShiftRounded(SoftWide m, int drop);
+
+// Exact conversions.
+constexpr SoftExtended SoftFromWhole(std::int64_t whole) {
+  if (whole == 0) return {};
+  const bool negative = whole < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+  const int shift = std::countl_zero(magnitude);
+  return {magnitude << shift,
+          static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (kSoftExponentBias + 63 - shift))};
+}
+SoftExtended SoftFromDouble(double d);  // finite d
+// long double to the format: exact for every value of the format (long double is the format itself
+// on x86 and binary128 elsewhere); any other finite value is rounded once.
+SoftExtended SoftFromLongDouble(long double v);
+long double SoftToLongDouble(SoftExtended v);  // exact on every target
+
+// The operations, each rounded once. Division by zero gives an infinity (0 / 0 a NaN): callers
+// test the divisor first.
+SoftExtended SoftAdd(SoftExtended a, SoftExtended b);
+SoftExtended SoftSubtract(SoftExtended a, SoftExtended b);
+SoftExtended SoftMultiply(SoftExtended a, SoftExtended b);
+SoftExtended SoftDivide(SoftExtended a, SoftExtended b);
+
+// The store to binary32: one rounding to nearest even, with subnormals; infinity beyond the range.
+float SoftToFloat(SoftExtended v);
+
+constexpr bool SoftIsFinite(SoftExtended v) { return v.Biased() != kSoftInfinityBiased; }
+constexpr bool SoftIsZero(SoftExtended v) { return v.Biased() == 0 && v.significand == 0; }
+constexpr SoftExtended SoftNegate(SoftExtended v) {
+  return {v.significand, static_cast<std::uint16_t>(v.top ^ 0x8000)};
+}
+constexpr SoftExtended SoftAbs(SoftExtended v) {
+  return {v.significand, static_cast<std::uint16_t>(v.top & 0x7FFF)};
+}
+
+// Comparisons of finite values: -0 equals +0.
+bool SoftEqual(SoftExtended a, SoftExtended b);
+bool SoftLess(SoftExtended a, SoftExtended b);
+
+// v rounded to a whole number, ties to even; the sign of a zero result is v's.
+SoftExtended SoftRoundToWhole(SoftExtended v);
+// v * 2^n, rounded once when the result leaves the normal range.
+SoftExtended SoftScale(SoftExtended v, int n);
+// The neighbour of finite v towards +infinity / -infinity (from a zero: the smallest subnormal).
+SoftExtended SoftNextUp(SoftExtended v);
+SoftExtended SoftNextDown(SoftExtended v);
+// v = fraction * 2^*exponent with |fraction| in [1/2, 1); 0 and *exponent 0 for a zero.
+SoftExtended SoftSplit(SoftExtended v, int* exponent);
+
+}  // namespace velmoras

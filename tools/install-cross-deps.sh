@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what building and running the tests for another CPU needs, when missing:
+#   tools/install-cross-deps.sh ARCH SYSROOT
+# ARCH is a Debian architecture (arm64, s390x). The cross compiler and qemu user mode come from the
+# host's own packages; the target's test libraries (static GoogleTest, GMP, MPFR, libvterm, and the
+# C library's gconv modules for the glyph test) are downloaded as the target's .deb files and unpacked
+# into SYSROOT. The host's package database is never told of the other architecture: apt reads the
+# target's package lists into SYSROOT/apt alone.
+set -euo pipefail
+arch="$1"
+sysroot="$2"
+case "$arch" in
+  arm64) triplet=aarch64-linux-gnu ;;
+  s390x) triplet=s390x-linux-gnu ;;
+  *) echo "install-cross-deps: unknown architecture $arch" >&2; exit 2 ;;
+esac
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/install-packages.sh" cmake make python3 qemu-user "g++-$triplet"
+
+stamp="$sysroot/.unpacked"
+[ -f "$stamp" ] && exit 0
+echo "unpacking the $arch test libraries into $sysroot"
+mkdir -p "$sysroot/apt/lists/partial" "$sysroot/apt/cache/archives/partial" "$sysroot/debs"
+apt_options=(
+  -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
+  -o "Dir::State::Lists=$sysroot/apt/lists" -o "Dir::Cache=$sysroot/apt/cache"
+  -o "Dir::State::Status=/dev/null" -o Debug::NoLocking=1
+)
+apt-get "${apt_options[@]}" update -qq
+packages=(libgtest-dev libgmp-dev libgmp10 libgmpxx4ldbl libmpfr-dev libmpfr6 libvterm-dev libvterm0
+          libc6)
+(cd "$sysroot/debs" && apt-get "${apt_options[@]}" download "${packages[@]/%/:$arch}")
+for deb in "$sysroot"/debs/*.deb; do
+  dpkg-deb -x "$deb" "$sysroot"
+done
+touch "$stamp"
