@@ -1,6 +1,10 @@
 # Installing and packaging: the program installed into a temporary prefix and from the Debian package,
 # each run on a transcript; lintian on the package; the manual pages through mandoc's checker. A few
 # seconds each, labelled packaging (ctest -L packaging runs them alone).
+# The package is made and run on the build machine: not in a cross build.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
 set(draw_built $<TARGET_EXISTS:velmoras-draw>)
 add_test(NAME install_into_a_prefix
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.sh install ${PROJECT_BINARY_DIR} ${draw_built})

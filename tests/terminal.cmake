@@ -8,8 +8,15 @@ target_compile_definitions(terminal_e2e_test PRIVATE VELMORAS_PROGRAM="${VELMORA
 add_dependencies(terminal_e2e_test velmoras)
 
 velmoras_test(terminal_faults_test terminal_faults_test.cpp LIBS PkgConfig::VTERM util)
-target_compile_definitions(terminal_faults_test PRIVATE VELMORAS_PROGRAM="${VELMORAS_PROGRAM_TO_RUN}")
+target_compile_definitions(terminal_faults_test PRIVATE VELMORAS_PROGRAM="${VELMORAS_PROGRAM_TO_RUN}"
+                           VELMORAS_UNDER_EMULATOR=$<BOOL:${CMAKE_CROSSCOMPILING}>)
 add_dependencies(terminal_faults_test velmoras)
+
+# The process limits and the real terminal multiplexer are the build machine's own: under an emulator
+# the limits would be the emulator's and its signals its own, so these run natively only.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
 
 velmoras_test(streams_faults_test streams_faults_test.cpp)
 target_compile_definitions(streams_faults_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")

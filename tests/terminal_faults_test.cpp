@@ -45,6 +45,9 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
                          SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
                          SIGTRAP, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (const int signal : signals) {
+    // qemu user mode keeps the highest real-time signals for itself and cannot hand them on.
+    if (VELMORAS_UNDER_EMULATOR && signal == SIGRTMAX)
+      continue;
     Terminal t;
     ASSERT_TRUE(t.WaitForPrompt());
     kill(t.Pid(), signal);

@@ -17,8 +17,11 @@ esac
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/install-packages.sh" cmake make python3 qemu-user "g++-$triplet"
 
+packages=(libgtest-dev libgmp-dev libgmp10 libgmpxx4ldbl libmpfr-dev libmpfr6 libvterm-dev libvterm0
+          libpng-dev libpng16-16 zlib1g-dev zlib1g libc6)
+# The stamp holds the list the sysroot was made from: a longer list unpacks again.
 stamp="$sysroot/.unpacked"
-[ -f "$stamp" ] && exit 0
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "${packages[*]}" ] && exit 0
 echo "unpacking the $arch test libraries into $sysroot"
 mkdir -p "$sysroot/apt/lists/partial" "$sysroot/apt/cache/archives/partial" "$sysroot/debs"
 apt_options=(
@@ -27,10 +30,8 @@ apt_options=(
   -o "Dir::State::Status=/dev/null" -o Debug::NoLocking=1
 )
 apt-get "${apt_options[@]}" update -qq
-packages=(libgtest-dev libgmp-dev libgmp10 libgmpxx4ldbl libmpfr-dev libmpfr6 libvterm-dev libvterm0
-          libc6)
 (cd "$sysroot/debs" && apt-get "${apt_options[@]}" download "${packages[@]/%/:$arch}")
 for deb in "$sysroot"/debs/*.deb; do
   dpkg-deb -x "$deb" "$sysroot"
 done
-touch "$stamp"
+echo "${packages[*]}" > "$stamp"
