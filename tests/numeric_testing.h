@@ -1,5 +1,5 @@
 // What the numeric tests share: the program's arithmetic settings in force for every test of the
-// binary, and an Extended shown in hex as sign-and-exponent:significand.
+// binary, an Extended shown in hex as sign-and-exponent:significand, and Power's reference way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +7,10 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "numeric/extended_bits.h"
+#include "numeric/power_internal.h"
 #include "numeric/x87.h"
 
 namespace velmoras::testing {
@@ -22,16 +23,16 @@ class ProgramSettings : public ::testing::Environment {
 inline const auto* const kProgramSettings = ::testing::AddGlobalTestEnvironment(new ProgramSettings);
 
 // An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4.
-inline std::string HexExtended(long double v) {
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &v, 10);
-  std::uint64_t significand = 0;
-  std::uint16_t top = 0;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&top, bytes + 8, 2);
+inline std::string HexExtended(ExtendedFields fields) {
   char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, top, significand);
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, SignAndExponent(fields), fields.significand);
   return text;
+}
+inline std::string HexExtended(long double v) { return HexExtended(FieldsOf(v)); }
+
+// Power with every step the careful way's pairs of binary128 values, as the tests' reference way.
+inline Extended PowerAlwaysCareful(Extended base, Extended exponent) {
+  return PowerBy(base, exponent, PowerWay::kAlwaysCareful);
 }
 
 }  // namespace velmoras::testing

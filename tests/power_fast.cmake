@@ -1,4 +1,4 @@
-# Power's fast first attempt: its tables regenerated from MPFR, its steps against MPFR and their
+# Power's fast way: its tables regenerated from MPFR, its steps against MPFR and their
 # bounds, and its results against the binary128 way, bit for bit.
 velmoras_test(power_fast_test power_fast_test.cpp LIBS PkgConfig::MPFR PkgConfig::GMP)
 

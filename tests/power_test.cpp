@@ -72,15 +72,6 @@ Outcome Call(Function function, long double base, long double exponent) {
 Outcome Value(long double v) { return {std::nullopt, v}; }
 Outcome Fault(MessageId id) { return {NormalMessageId(id), 0}; }
 
-long double FromBits(std::uint16_t top, std::uint64_t significand) {
-  long double v = 0;
-  unsigned char bytes[sizeof v] = {};
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &top, 2);
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
-}
-
 // ---- The model -------------------------------------------------------------------------------------
 
 // An MPFR number that frees itself.
@@ -266,8 +257,8 @@ float RandomReal(std::mt19937_64& random) {
 long double RandomExtended(std::mt19937_64& random, int low, int high) {
   const std::uint64_t significand = random() | 0x8000000000000000u;
   const int exponent = std::uniform_int_distribution<int>(low, high)(random);
-  const std::uint16_t sign = (random() & 1) ? 0x8000 : 0;
-  return FromBits(static_cast<std::uint16_t>(sign | (exponent + 16383)), significand);
+  const bool negative = (random() & 1) != 0;
+  return ExtendedFrom({negative, static_cast<std::uint16_t>(exponent + kExtendedBias), significand});
 }
 
 // Runs check(first, last, failures) over [0, count) on all cores; returns the failures, at most 20.
@@ -365,7 +356,7 @@ TEST(PowerTest, EdgeTable) {
   for (const EdgeCase& c : cases) {
     const Outcome got = Call(Power, c.base, c.exponent);
     EXPECT_EQ(Show(got), Show(c.want)) << "Power(" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
-    const Outcome careful = Call(detail::PowerAlwaysCareful, c.base, c.exponent);
+    const Outcome careful = Call(testing::PowerAlwaysCareful, c.base, c.exponent);
     EXPECT_EQ(Show(careful), Show(c.want)) << "careful (" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
   }
 }
@@ -446,15 +437,15 @@ TEST(PowerTest, CarefulWayMatchesModel) {
     std::mt19937_64 random(0xca4e0000 + w);
     for (std::uint64_t i = first; i < last; ++i) {
       const long double real = RandomReal(random);
-      Compare(detail::PowerAlwaysCareful, real, 2 + (i & 1), failures);
+      Compare(testing::PowerAlwaysCareful, real, 2 + (i & 1), failures);
       const long double base = RandomExtended(random, -200, 200);
       const long double exponent = RandomExtended(random, -70, 8);
-      Compare(detail::PowerAlwaysCareful, base, i % 2 ? exponent : std::trunc(exponent) + 1, failures);
+      Compare(testing::PowerAlwaysCareful, base, i % 2 ? exponent : std::trunc(exponent) + 1, failures);
       // bases a few units from 1, where log2 is tiny and must stay accurate relative to itself
       const long double unit = i % 2 ? 0x1p-63L : -0x1p-64L;
       const long double nearOne = 1 + static_cast<long double>(random() % 1000 + 1) * unit;
       const long double large = std::fabs(RandomExtended(random, 40, 66));
-      Compare(detail::PowerAlwaysCareful, nearOne, large, failures);
+      Compare(testing::PowerAlwaysCareful, nearOne, large, failures);
       Compare(Power, nearOne, large, failures);
     }
   });
@@ -588,7 +579,7 @@ TEST(PowerTest, YNextToAMidpointMatchesModel) {
       continue;
     ++close;
     Compare(Power, base, exponent, failures);
-    Compare(detail::PowerAlwaysCareful, base, exponent, failures);
+    Compare(testing::PowerAlwaysCareful, base, exponent, failures);
   }
   EXPECT_GE(close, 40) << "too few exponents came near enough to a midpoint";
   ExpectNoFailures(failures);
