@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "console/powers_of_ten.h"
 #include "lifecycle/messages.h"
 #include "lifecycle/run_time_error.h"
+#include "numeric/extended_bits.h"
 
 namespace velmoras {
 namespace {
@@ -147,15 +147,10 @@ struct Unpacked {
   int exponent;
 };
 
-// x positive and normal. Read from its bits (the x87 layout: the significand in the low eight
-// bytes, then sign and biased exponent), since a conversion through the unit could round.
+// x positive and normal. Read from its fields, since a conversion through the unit could round.
 Unpacked Unpack(long double x) {
-  std::uint64_t significand = 0;
-  std::uint16_t signAndExponent = 0;
-  std::memcpy(&significand, &x, sizeof significand);
-  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&x) + 8,
-              sizeof signAndExponent);
-  return {significand, (signAndExponent & 0x7FFF) - 16383 - 63};
+  const ExtendedFields fields = FieldsOf(x);
+  return {fields.significand, fields.biasedExponent - kExtendedBias - 63};
 }
 
 // value / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.

@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lifecycle/run_time_error.h"
+#include "numeric/extended_bits.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
 #include "numeric_testing.h"
+#include "tools/pattern_sweep.h"
 
 namespace velmoras {
 namespace {
@@ -28,32 +28,7 @@ namespace {
 
 // ---- Bit patterns ----------------------------------------------------------------------------------
 
-// An Extended's 80 bits: sign and biased exponent, and the significand with its explicit integer bit.
-struct ExtendedBits {
-  std::uint16_t top = 0;
-  std::uint64_t significand = 0;
-};
-
-ExtendedBits BitsOf(long double v) {
-  ExtendedBits b;
-  std::memcpy(&b.significand, &v, 8);
-  std::memcpy(&b.top, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-  return b;
-}
-
-long double FromBits(ExtendedBits b) {
-  long double v = 0;
-  std::memcpy(&v, &b.significand, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &b.top, 2);
-  return v;
-}
-
-std::string Hex(ExtendedBits b) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, b.top, b.significand);
-  return text;
-}
-std::string Hex(long double v) { return Hex(BitsOf(v)); }
+std::string Hex(long double v) { return testing::HexExtended(v); }
 std::string Hex32(std::uint32_t bits) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", bits);
@@ -69,8 +44,8 @@ std::string FaultText(MessageId id) {
 
 // The exact value of an Extended.
 mpq_class Exact(long double v) {
-  const ExtendedBits b = BitsOf(v);
-  const int biased = b.top & 0x7FFF;
+  const ExtendedFields b = FieldsOf(v);
+  const int biased = b.biasedExponent;
   const int scale = (biased == 0 ? 1 : biased) - 16383 - 63;
   mpz_class significand;
   mpz_import(significand.get_mpz_t(), 1, 1, 8, 0, 0, &b.significand);
@@ -79,7 +54,7 @@ mpq_class Exact(long double v) {
     mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), scale);
   else
     mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), -scale);
-  return (b.top & 0x8000) ? mpq_class(-q) : q;
+  return b.negative ? mpq_class(-q) : q;
 }
 
 long Length(const mpz_class& z) { return z == 0 ? 0 : static_cast<long>(mpz_sizeinbase(z.get_mpz_t(), 2)); }
@@ -129,9 +104,9 @@ std::optional<Magnitude> RoundMagnitude(const mpq_class& v, const Format& format
   return Magnitude{whole, quantum};
 }
 
-ExtendedBits EncodeExtended(bool negative, const Magnitude& m) {
-  ExtendedBits b;
-  b.top = negative ? 0x8000 : 0;
+ExtendedFields EncodeExtended(bool negative, const Magnitude& m) {
+  ExtendedFields b;
+  b.negative = negative;
   if (m.whole == 0)
     return b;
   const long length = Length(m.whole);
@@ -142,7 +117,7 @@ ExtendedBits EncodeExtended(bool negative, const Magnitude& m) {
       significand >>= length - 64;  // a carry made 2^64: the low bits are zero
     else
       significand <<= 64 - length;
-    b.top |= static_cast<std::uint16_t>(exponent + 16383);
+    b.biasedExponent = static_cast<std::uint16_t>(exponent + kExtendedBias);
   } else {
     significand <<= m.quantum + 16445;  // subnormal: the value is significand * 2^-16445
   }
@@ -178,7 +153,7 @@ ModelResult RoundToExtended(const mpq_class& exact, bool zeroSign) {
   if (!m)
     return {NormalMessageId(errors::kOverflow), 0};
   const bool negative = exact == 0 ? zeroSign : exact < 0;
-  return {std::nullopt, FromBits(EncodeExtended(negative, *m))};
+  return {std::nullopt, ExtendedFrom(EncodeExtended(negative, *m))};
 }
 
 enum class Operation { kAdd, kSubtract, kMultiply, kDivide };
@@ -237,7 +212,7 @@ std::string Show(const ModelResult& r) { return r.fault ? FaultText(*r.fault) : 
 // ---- Edge-heavy operands ---------------------------------------------------------------------------
 
 long double Make(bool negative, int exponent, std::uint64_t significand) {  // normal: top bit set
-  return FromBits({static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383)), significand | (1ull << 63)});
+  return ExtendedFrom({negative, static_cast<std::uint16_t>(exponent + kExtendedBias), significand | (1ull << 63)});
 }
 
 class Operands {
@@ -271,7 +246,7 @@ class Operands {
         return Make(negative, Exponent(-150, 130), sig | tail);
       }
       case 4:  // an Extended subnormal
-        return FromBits({static_cast<std::uint16_t>(negative ? 0x8000 : 0), (random_() >> (random_() % 64)) & ~(1ull << 63)});
+        return ExtendedFrom({negative, 0, (random_() >> (random_() % 64)) & ~(1ull << 63)});
       case 5:  // anywhere in the Extended range
         return Make(negative, Exponent(-16382, 16383), random_());
       case 6:  // the two ends of the Extended range
@@ -290,10 +265,10 @@ class Operands {
     switch (random_() % 8) {
       case 0: {  // a + half a unit of a (+/- one unit further down)
         const long double a = One();
-        const ExtendedBits b = BitsOf(a);
-        if ((b.top & 0x7FFF) == 0 || (b.top & 0x7FFF) < 100)
+        const int biased = FieldsOf(a).biasedExponent;
+        if (biased < 100)
           return {a, One()};
-        const int exponent = (b.top & 0x7FFF) - 16383 - 64;
+        const int exponent = biased - kExtendedBias - 64;
         long double half = std::ldexp(1.0L, exponent);
         if (random_() % 3 == 0)
           half += std::ldexp(static_cast<long double>(static_cast<int>(random_() % 3) - 1), exponent - 60);
@@ -325,43 +300,39 @@ class Operands {
 // Checks count pairs, each under all four operations with the store of each result and of the
 // operands, on all cores. Returns the first differences.
 std::vector<std::string> CheckPairs(std::uint64_t count, std::uint64_t seed) {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::string> failures;
-  std::mutex guard;
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; ++w) {
-    workers.emplace_back([&, w] {
-      SetUpExtendedArithmetic();
-      Operands operands(seed + w);
-      std::vector<std::string> mine;
-      auto note = [&](std::string text) {
-        if (mine.size() < 20)
-          mine.push_back(std::move(text));
-      };
-      for (std::uint64_t i = count * w / threads; i < count * (w + 1) / threads; ++i) {
-        const auto [a, b] = operands.Pair();
-        for (const long double operand : {a, b})
-          if (ProgramStore(operand) != ModelStore(operand))
-            note("store " + Hex(operand) + ": " + ProgramStore(operand) + ", model " + ModelStore(operand));
-        for (const Operation op : {Operation::kAdd, Operation::kSubtract, Operation::kMultiply, Operation::kDivide}) {
-          const ModelResult got = ProgramOperation(op, a, b);
-          const ModelResult want = ModelOperation(op, a, b);
-          const std::string where = Hex(a) + " " + kOperationName[static_cast<int>(op)] + " " + Hex(b);
-          if (Show(got) != Show(want)) {
-            note(where + " = " + Show(got) + ", model " + Show(want));
-          } else if (!got.fault && ProgramStore(got.value) != ModelStore(got.value)) {
-            note("store of " + where + ": " + ProgramStore(got.value) + ", model " + ModelStore(got.value));
+  tools::SweepTime time;
+  const auto tallies = tools::SlicesOnEveryCore<std::vector<std::string>>(
+      count,
+      [&](std::uint64_t first, std::uint64_t last, unsigned slice, std::vector<std::string>& mine) {
+        SetUpExtendedArithmetic();
+        Operands operands(seed + slice);
+        auto note = [&](std::string text) {
+          if (mine.size() < 20)
+            mine.push_back(std::move(text));
+        };
+        for (std::uint64_t i = first; i < last; ++i) {
+          const auto [a, b] = operands.Pair();
+          for (const long double operand : {a, b})
+            if (ProgramStore(operand) != ModelStore(operand))
+              note("store " + Hex(operand) + ": " + ProgramStore(operand) + ", model " + ModelStore(operand));
+          for (const Operation op : {Operation::kAdd, Operation::kSubtract, Operation::kMultiply, Operation::kDivide}) {
+            const ModelResult got = ProgramOperation(op, a, b);
+            const ModelResult want = ModelOperation(op, a, b);
+            const std::string where = Hex(a) + " " + kOperationName[static_cast<int>(op)] + " " + Hex(b);
+            if (Show(got) != Show(want)) {
+              note(where + " = " + Show(got) + ", model " + Show(want));
+            } else if (!got.fault && ProgramStore(got.value) != ModelStore(got.value)) {
+              note("store of " + where + ": " + ProgramStore(got.value) + ", model " + ModelStore(got.value));
+            }
           }
         }
-      }
-      std::lock_guard<std::mutex> lock(guard);
-      for (auto& m : mine)
-        if (failures.size() < 20)
-          failures.push_back(std::move(m));
-    });
-  }
-  for (auto& worker : workers)
-    worker.join();
+      },
+      time);
+  std::vector<std::string> failures;
+  for (const auto& mine : tallies)
+    for (const auto& m : mine)
+      if (failures.size() < 20)
+        failures.push_back(m);
   return failures;
 }
 

@@ -21,12 +21,12 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lifecycle/run_time_error.h"
 #include "numeric/x87.h"
 #include "numeric_testing.h"
+#include "tools/pattern_sweep.h"
 
 namespace velmoras {
 namespace {
@@ -261,27 +261,24 @@ long double RandomExtended(std::mt19937_64& random, int low, int high) {
   return ExtendedFrom({negative, static_cast<std::uint16_t>(exponent + kExtendedBias), significand});
 }
 
-// Runs check(first, last, failures) over [0, count) on all cores; returns the failures, at most 20.
+// Runs check(first, last, failures, slice) over [0, count) on all cores; returns the failures, at most
+// 20.
 template <class Check>
 std::vector<std::string> Parallel(std::uint64_t count, Check check) {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  tools::SweepTime time;
+  const auto tallies = tools::SlicesOnEveryCore<std::vector<std::string>>(
+      count,
+      [&](std::uint64_t first, std::uint64_t last, unsigned slice, std::vector<std::string>& mine) {
+        SetUpExtendedArithmetic();  // each thread has its own unit
+        check(first, last, mine, slice);
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);  // MPFR's constants cached by this thread go with it
+      },
+      time);
   std::vector<std::string> failures;
-  std::mutex guard;
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; ++w) {
-    workers.emplace_back([&, w] {
-      SetUpExtendedArithmetic();  // each thread has its own unit
-      std::vector<std::string> mine;
-      check(count * w / threads, count * (w + 1) / threads, mine, w);
-      mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);  // MPFR's constants cached by this thread go with it
-      std::lock_guard<std::mutex> lock(guard);
-      for (auto& m : mine)
-        if (failures.size() < 20)
-          failures.push_back(std::move(m));
-    });
-  }
-  for (auto& worker : workers)
-    worker.join();
+  for (const auto& mine : tallies)
+    for (const auto& m : mine)
+      if (failures.size() < 20)
+        failures.push_back(m);
   return failures;
 }
 
