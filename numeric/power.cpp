@@ -111,8 +111,10 @@ long double StepT(power_fast::Exact g, bool fast, PowerWay way) {
 
 // The steps after the special cases, with the program's settings in force, and the one exit: the
 // result, negated when negate says so.
-long double PowerSteps(long double b, long double e, bool negate, float narrow, bool fast, PowerWay way,
-                       const power_fast::Step* knownLog2 = nullptr) {
+// (Inline: a long double argument passed in memory and read back in pieces would stall.)
+[[gnu::always_inline]] inline long double PowerSteps(long double b, long double e, bool negate, float narrow,
+                                                     bool fast, PowerWay way,
+                                                     const power_fast::Step* knownLog2 = nullptr) {
   // y, and its range.
   const power_fast::Exact y = StepY(std::fabs(b), e, narrow, fast, way, knownLog2);
   if (!(std::fabs(y.hi) < 32767.5)) {
@@ -197,15 +199,16 @@ struct Memo {
 };
 thread_local Memo memo;
 
-// The square and cube of |narrow|, a non-zero binary32, the fast way with one logarithm.
-MemoEntry SquareAndCube(float magnitude) {
+// The square and cube of magnitude, a positive binary32, the fast way with one logarithm, into entry.
+void SquareAndCube(float magnitude, MemoEntry& entry) {
   ArithmeticSettingsGuard guard;  // the caller's settings and flags come back
   if (ReadControlWord() != kProgramControlWord)
     WriteControlWord(kProgramControlWord);
   const power_fast::Step log2 = power_fast::Log2(magnitude, FmaOf(PowerWay::kFast));
   const long double b = magnitude;
-  return {std::bit_cast<std::uint32_t>(magnitude), PowerSteps(b, 2, false, magnitude, true, PowerWay::kFast, &log2),
-          PowerSteps(b, 3, false, magnitude, true, PowerWay::kFast, &log2)};
+  entry.magnitude = std::bit_cast<std::uint32_t>(magnitude);
+  entry.square = PowerSteps(b, 2, false, magnitude, true, PowerWay::kFast, &log2);
+  entry.cube = PowerSteps(b, 3, false, magnitude, true, PowerWay::kFast, &log2);
 }
 
 }  // namespace
@@ -226,7 +229,7 @@ Extended OfBinary32(float base, bool square) {
     if (e.magnitude == magnitude)
       entry = &e;
   if (entry == nullptr) {
-    memo.entries[memo.next] = SquareAndCube(std::bit_cast<float>(magnitude));
+    SquareAndCube(std::bit_cast<float>(magnitude), memo.entries[memo.next]);
     entry = &memo.entries[memo.next];
     memo.next = (memo.next + 1) % kMemoSize;
   }

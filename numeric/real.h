@@ -87,7 +87,15 @@ using Index = std::int16_t;
 
 // Rounds to the nearest whole number, ties to even, and returns it when it lies in -32768..32767;
 // any other value faults with "Overflow". -0.5 gives 0, 2.5 gives 2, 32767.5 faults.
-Index RoundToIndex(Extended value);
+// The values accepted are those from -32768.5 up to, not including, 32767.5. For them v + 3 2^62
+// lies in [2^63, 2^64), where the unit is 1: under the program's settings (64 bits, to nearest
+// even) the sum is v rounded to a whole number plus 3 2^62, and taking 3 2^62 away is exact.
+inline Index RoundToIndex(Extended value) {
+  if (!(value.value >= -32768.5L && value.value < 32767.5L)) [[unlikely]]
+    RaiseArithmeticOverflow();
+  const long double whole = (value.value + 0x3p62L) - 0x3p62L;
+  return static_cast<Index>(static_cast<int>(static_cast<double>(whole)));  // exact conversions
+}
 
 // The test of every counting loop: true when counter > limit, compared exactly (-0 equals +0).
 inline bool ExceedsLimit(Real counter, Real limit) { return counter.ToFloat() > limit.ToFloat(); }
