@@ -12,8 +12,13 @@ struct Pair {
   double lo;
 };
 
-inline constexpr Pair kLn2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
-inline constexpr Pair kInverseLn2 = {0x1.71547652b82fep+0, 0x1.777d0ffda0d24p-56};
+// ln 2 and 1 / ln 2, the program's one source of them: five parts, each the rest rounded to 53
+// bits (within 2^-263 of the constant). The fast way takes the first two as its pair; the
+// careful way's binary128 pairs are formed from all five (numeric/power_tables.h).
+inline constexpr double kLn2Parts[5] = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56, 0x1.7b57a079a1934p-111, -0x1.ace93a4ebe5d1p-165, -0x1.23a2a82ea0c24p-219};
+inline constexpr double kInverseLn2Parts[5] = {0x1.71547652b82fep+0, 0x1.777d0ffda0d24p-56, -0x1.60bb8a5442ab9p-110, -0x1.4b52d3ba6d74dp-166, 0x1.9a342648fbc39p-220};
+inline constexpr Pair kLn2 = {kLn2Parts[0], kLn2Parts[1]};
+inline constexpr Pair kInverseLn2 = {kInverseLn2Parts[0], kInverseLn2Parts[1]};
 
 // For i = 192..384: c1 = round(2^24 / i) / 2^16, and -log2 c1.
 inline constexpr int kFirstLow = 192;

@@ -1,26 +1,33 @@
-// Power's constants as exact literals: ln 2 and 1 / ln 2 as pairs of binary128 values, each pair the
-// exact constant rounded to 113 bits and then its remainder rounded to 113 bits.
+// The careful way's constants: ln 2 and 1 / ln 2 as pairs of binary128 values, formed at compile
+// time from the five binary64 parts of numeric/power_fast_tables.h, the program's one source of them.
 #pragma once
+
+#include "numeric/power_fast_tables.h"
 
 namespace velmoras::power_tables {
 
 using Quad = __float128;
 
-// hi + lo with |lo| <= half a unit in the last place of hi; the constant is within 2^-226 of it.
+// hi = the constant rounded to 113 bits, lo = the rest rounded to 113 bits (a test checks both
+// against MPFR bit for bit); the constant is within 2^-226 of hi + lo.
 struct QuadConstant {
   Quad hi;
   Quad lo;
 };
 
-// A binary128 literal written as the exact sum of two Extended literals (the Q suffix is not
-// standard C++): 64 bits and the 49 below them.
-constexpr Quad FromParts(long double high, long double low) {
-  return static_cast<Quad>(high) + static_cast<Quad>(low);
+// hi: the first two parts add exactly (106 bits), the third with one rounding. lo: the first two
+// parts less hi is exact (they lie within a factor 2), the third part added is exact (the sum is
+// below half a unit of hi, on a grid of 2^-163 of it); the fourth and fifth (2^-210 of the constant
+// and less) are added first, with one rounding far below lo's last place, then to that.
+constexpr QuadConstant FromParts(const double (&parts)[5]) {
+  const Quad firstTwo = static_cast<Quad>(parts[0]) + static_cast<Quad>(parts[1]);
+  const Quad hi = firstTwo + static_cast<Quad>(parts[2]);
+  const Quad tail = static_cast<Quad>(parts[3]) + static_cast<Quad>(parts[4]);
+  const Quad lo = ((firstTwo - hi) + static_cast<Quad>(parts[2])) + tail;
+  return {hi, lo};
 }
 
-inline constexpr QuadConstant kLn2 = {FromParts(0xb.17217f7d1cf79acp-4L, -0xd.871319ff034p-70L),
-                                      FromParts(-0x9.50bf0cbcd98d675p-120L, 0xc.5b141a2eb71p-185L)};
-inline constexpr QuadConstant kInverseLn2 = {FromParts(0xb.8aa3b295c17f0bcp-3L, -0x8.2f0025f2dc6p-68L),
-                                             FromParts(0xf.a23ad5deaa375a5p-117L, 0xd.2c45928b367p-182L)};
+inline constexpr QuadConstant kLn2 = FromParts(power_fast_tables::kLn2Parts);
+inline constexpr QuadConstant kInverseLn2 = FromParts(power_fast_tables::kInverseLn2Parts);
 
 }  // namespace velmoras::power_tables

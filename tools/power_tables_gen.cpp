@@ -40,6 +40,22 @@ std::uint64_t SecondReciprocal(int j) {
   return ((std::uint64_t{1} << 39) / d + 1) >> 1;
 }
 
+// A constant as five binary64 parts, each the rest so far rounded to 53 bits: about 265 bits.
+constexpr mpfr_prec_t kConstantPrecision = 400;
+void PrintParts(mpfr_t exact) {
+  mpfr_t rest;
+  mpfr_init2(rest, kConstantPrecision);
+  mpfr_set(rest, exact, MPFR_RNDN);
+  std::printf("{");
+  for (int part = 0; part < 5; ++part) {
+    const double d = mpfr_get_d(rest, MPFR_RNDN);
+    mpfr_sub_d(rest, rest, d, MPFR_RNDN);  // exact at 400 bits
+    std::printf("%s%a", part == 0 ? "" : ", ", d);
+  }
+  std::printf("}");
+  mpfr_clear(rest);
+}
+
 // -log2(numerator / 2^scale).
 void PrintMinusLog2(std::uint64_t numerator, int scale) {
   mpfr_t v;
@@ -99,14 +115,18 @@ int main() {
       "// hi + lo within 2^-107 |hi| of the value; |lo| <= half a unit in the last place of hi.\n"
       "struct Pair {\n  double hi;\n  double lo;\n};\n\n");
   mpfr_t c;
-  mpfr_init2(c, kPrecision);
-  std::printf("inline constexpr Pair kLn2 = ");
+  mpfr_init2(c, kConstantPrecision);
+  std::printf("// ln 2 and 1 / ln 2, the program's one source of them: five parts, each the rest rounded to 53\n"
+              "// bits (within 2^-263 of the constant). The fast way takes the first two as its pair; the\n"
+              "// careful way's binary128 pairs are formed from all five (numeric/power_tables.h).\n");
+  std::printf("inline constexpr double kLn2Parts[5] = ");
   mpfr_const_log2(c, MPFR_RNDN);
-  PrintPair(c);
-  std::printf(";\ninline constexpr Pair kInverseLn2 = ");
+  PrintParts(c);
+  std::printf(";\ninline constexpr double kInverseLn2Parts[5] = ");
   mpfr_ui_div(c, 1, c, MPFR_RNDN);
-  PrintPair(c);
-  std::printf(";\n\n");
+  PrintParts(c);
+  std::printf(";\ninline constexpr Pair kLn2 = {kLn2Parts[0], kLn2Parts[1]};\n"
+              "inline constexpr Pair kInverseLn2 = {kInverseLn2Parts[0], kInverseLn2Parts[1]};\n\n");
   mpfr_clear(c);
 
   std::printf("// For i = %d..%d: c1 = round(2^24 / i) / 2^16, and -log2 c1.\n", kFirstLow, kFirstHigh);
