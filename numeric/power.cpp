@@ -225,9 +225,12 @@ Extended OfBinary32(float base, bool square) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(base);
   const std::uint32_t magnitude = bits & 0x7FFFFFFF;
   const MemoEntry* entry = nullptr;
-  for (const MemoEntry& e : memo.entries)
-    if (e.magnitude == magnitude)
+  for (const MemoEntry& e : memo.entries) {
+    if (e.magnitude == magnitude) {
       entry = &e;
+      break;
+    }
+  }
   if (entry == nullptr) {
     SquareAndCube(std::bit_cast<float>(magnitude), memo.entries[memo.next]);
     entry = &memo.entries[memo.next];
