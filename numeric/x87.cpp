@@ -1,4 +1,4 @@
-// x87 control word access for GCC and Clang on x86.
+// The x87 unit's set-up and the rewriting of its exception flags, for GCC and Clang on x86.
 #include "numeric/x87.h"
 
 #include <cfenv>

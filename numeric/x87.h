@@ -1,5 +1,6 @@
-// The x87 floating-point unit's settings: the precision and rounding every statement runs under, and
-// the saving and restoring of them around the inner steps of Power. The only file with x87 instructions.
+// The x87 floating-point unit's settings and exception flags: the precision and rounding every
+// statement runs under, and their saving and restoring around the inner steps of Power. With
+// numeric/x87.cpp, the only place with x87 (and SSE status) instructions.
 #pragma once
 
 #include <cstdint>
