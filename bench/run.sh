@@ -11,13 +11,14 @@
 # Then the in-process benchmarks (micro_bench). The machine's load average is printed before and
 # after: on a busy machine both times of a pair grow and their ratio shrinks toward 1.
 # Usage: bench/run.sh [runs]   (default 21 runs)
-# Environment: BENCH_BUILD (build directory, default build-bench), MICRO=0 to leave out micro_bench.
+# Environment: BENCH_BUILD (build directory, default build-bench), MICRO=0 to leave out micro_bench,
+# SHARED_BENCH (where floor.c and largest_input.py are, default ../shared/bench).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BENCH_BUILD:-build-bench}
 RUNS=${1:-21}
 JOBS=$(nproc 2>/dev/null || echo 2)
-SHARED=../shared/bench
+SHARED=${SHARED_BENCH:-../shared/bench}  # the yardsticks beside the repository
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVELMORAS_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target velmoras micro_bench baseline_title baseline_transcript measure >/dev/null

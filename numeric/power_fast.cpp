@@ -237,32 +237,4 @@ Step Times(const Step& log2, int exponent) {
   return {v.hi, v.lo, 3 * log2.bound + std::fabs(v.hi) * 0x1p-100};
 }
 
-// With hi = H 2^q (H a 53-bit whole number) and the exact value within bound of hi + lo: in units of
-// the 64-bit grid of hi's binade, 2^(q - 11), the value is H 2^11 + L, L = lo 2^(11 - q) (|L| <=
-// 2^10, exact); the midpoints nearest it are N +- 1/2, N = L rounded to a whole number, at the
-// distance 1/2 - |L - N|, and the rounding is certain when that exceeds the bound in those units.
-// When H = 2^52 and lo < 0 the value lies in the binade below, whose grid is twice as fine: the same
-// with 2^(12 - q). The bound, at most 2^-80 of hi, is far below a quarter unit, so the finer grid
-// below a power of two never comes within reach of a value on the coarser one.
-bool CertainlyRounded(const Step& step, Exact* rounded) {
-  if (step.hi == 0) {
-    *rounded = {};
-    return step.bound == 0;  // an exact zero
-  }
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(step.hi);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased < 200 || biased > 1800 || !(step.bound < std::fabs(step.hi) * 0x1p-80))
-    return false;  // beyond the magnitudes a step forms, or a bound too wide to say anything
-  const bool negative = (bits >> 63) != 0;
-  const bool powerOfTwo = (bits & ((std::uint64_t{1} << 52) - 1)) == 0;
-  const double lo = negative ? -step.lo : step.lo;  // toward larger magnitude
-  const int shift = (powerOfTwo && lo < 0 ? 12 : 11) - (biased - 1075);
-  const double l = lo * PowerOfTwo(shift);
-  const double n = (l + 0x1.8p52) - 0x1.8p52;  // to nearest: |l| <= 2^11
-  if (!(0.5 - std::fabs(l - n) > step.bound * PowerOfTwo(shift)))
-    return false;
-  *rounded = {step.hi, (negative ? -n : n) * PowerOfTwo(-shift)};  // exact: n has at most 12 bits
-  return true;
-}
-
 }  // namespace velmoras::power_fast
