@@ -637,7 +637,7 @@ bool TableY(const std::array<std::uint64_t, 3>& limbs, std::uint32_t bits, int e
 // repeats, so the model's 2^|f| - 1 is kept. A negative base takes the same steps on |b|, so its model
 // value is the positive one, negated for the cube. Reports how near any exact y or 2^|f| - 1 came to
 // a 64-bit midpoint, which says whether Power's careful way is ever taken for the program's calls.
-// Some ten hours of processor time: about 40 minutes on 15 idle cores.
+// Some six hours of processor time: about 26 minutes on 15 cores of a busy machine.
 TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
   const auto table = FractionLogarithms();
   std::uint64_t fractions = 1u << 23;  // VELMORAS_POWER_FRACTIONS=n takes only the first n, for a quick look
