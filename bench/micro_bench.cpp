@@ -78,6 +78,28 @@ void BM_PowerNewOperands(benchmark::State& state) {
 }
 BENCHMARK(BM_PowerNewOperands)->Arg(2)->Arg(3);
 
+// The program's pattern with new operands: each of 4096 Real coordinates of either sign squared and
+// then cubed, as a node's coordinate is in the statements of its edges. Time per call.
+void BM_PowerSquareThenCube(benchmark::State& state) {
+  std::vector<Extended> bases;
+  for (int i = 0; i < 4096; ++i) {
+    const float coordinate = static_cast<float>((i % 2 ? -1 : 1) * (0.37 + 97.3 * i));
+    bases.push_back(Extended{static_cast<long double>(coordinate)});
+  }
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Extended square = Power(bases[next], 2);
+    Extended cube = Power(bases[next], 3);
+    benchmark::DoNotOptimize(square);
+    benchmark::DoNotOptimize(cube);
+    next = (next + 1) % bases.size();
+  }
+  state.SetItemsProcessed(2 * state.iterations());
+  state.counters["ns_per_call"] =
+      benchmark::Counter(2 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PowerSquareThenCube);
+
 // The answers of a section of one area: nodes counter-clockwise on a circle of radius 100.
 std::string PolygonAnswers(int nodes) {
   std::string answers = "1\r" + std::to_string(nodes) + "\r1\r";

@@ -13,47 +13,52 @@ namespace velmoras {
 // nearest even, f = y - n; r = (2^|f| - 1) + 1, inverted for negative f, scaled by 2^n.
 // y and 2^|f| - 1 are each the exact value rounded once to a 64-bit significand, to nearest even;
 // the addition of 1, the reciprocal and the scaling are Extended operations. The steps run under the
-// program's settings whatever the caller's; on return the caller's control word is back and no
-// exception flag raised by them is left set (a result repeated from the memo of recent results
-// runs no step: it leaves the flags as they were). A result beyond the Extended range (only for y from 16384 up, which this
-// program never forms) faults "Overflow"; an infinite or NaN operand (never formed) faults too.
-Extended Power(Extended base, Extended exponent);
+// program's settings whatever the caller's; on return the caller's control word is back and the
+// exception flags are as they were at the call (a result repeated from the memo of recent bases
+// runs no step at all). One exception: for e = 2 or 3 and a base in the binary32 range that is not
+// a binary32 value (never formed: the program's bases are Reals), the test for that clears the
+// inexact and underflow flags, whatever they were. A result beyond the Extended range (only for y from
+// 16384 up, which this program never forms) faults "Overflow"; an infinite or NaN operand (never
+// formed) faults too.
+inline Extended Power(Extended base, Extended exponent);
 
-namespace detail {
-// Power with both transcendental steps always done the slow, careful way that Power keeps for
-// values next to a rounding boundary. For tests: both ways must give the same bits.
-Extended PowerAlwaysCareful(Extended base, Extended exponent);
+// ---- Power's parts: the program's own calls inline, everything else out of line -----------------
 
-// Power without its memo: the fast first attempt where it applies (a base that is exactly a binary32
-// value, e = 2 or 3), the binary128 way for every other input and whenever the attempt falls back.
-Extended PowerWithoutMemo(Extended base, Extended exponent);
-// Power without its memo and without the fast first attempt: binary128 first, pairs of binary128
-// near a rounding boundary. For tests: every way must give the same bits.
-Extended PowerBinary128First(Extended base, Extended exponent);
+namespace power_parts {
+// b^2 or b^3 of a non-zero binary32 base, from the memo of recent bases or formed and kept there.
+Extended OfBinary32(float base, bool square);
+// Any other base or exponent; inexact and underflow first cleared when clearFlags says so.
+Extended OfAny(Extended base, Extended exponent, bool clearFlags);
+}  // namespace power_parts
 
-// One step of the fast attempt as Power forms it: hi + lo, hi being hi + lo rounded to 64 bits, lies
-// within bound of the exact value. Both need the program's settings in force.
-struct FastStep {
-  long double hi = 0;
-  long double lo = 0;
-  long double bound = 0;
-};
-// e * log2 b for b a positive binary32 value (normal or subnormal), e = 2 or 3.
-FastStep FastLog2Times(float magnitude, int exponent);
-// 2^g - 1 for g in (0, 1/2].
-FastStep FastExp2Minus1(long double g);
-
-// The exact value of a step rounded to 64 bits, when the step's bound makes that rounding certain:
-// true and *rounded = step.hi; false when a midpoint lies within reach (Power then falls back).
-bool CertainlyRounded(const FastStep& step, long double* rounded);
-
-// How many times, on the calling thread since it started, a step of the fast attempt found the exact
-// value possibly on the other side of a rounding boundary and Power redid it the binary128 way.
-struct FastFallbacks {
-  unsigned long long log2Times = 0;
-  unsigned long long exp2Minus1 = 0;
-};
-FastFallbacks FastFallbackCount();
-}  // namespace detail
+// Inline so that the program's constant exponent and its base reach the memo in registers.
+#if VELMORAS_SOFT_EXTENDED
+inline Extended Power(Extended base, Extended exponent) {
+  const ExtendedFields e = FieldsOf(exponent);
+  const bool square = e == FieldsOf(Extended{2});
+  if (!square && e != FieldsOf(Extended{3}))
+    return power_parts::OfAny(base, exponent, false);
+  // The software conversions raise no flag: a base that is not a non-zero binary32 value simply
+  // takes the general way.
+  const float narrow = SoftToFloat(base.value);
+  if (narrow == 0 || FieldsOf(FromDouble(narrow)) != FieldsOf(base))  // also beyond the range
+    return power_parts::OfAny(base, exponent, false);
+  return power_parts::OfBinary32(narrow, square);
+}
+#else
+inline Extended Power(Extended base, Extended exponent) {
+  const long double b = base.value;
+  const long double e = exponent.value;
+  if ((e != 2 && e != 3) || !(b <= 0x1.fffffep127L && b >= -0x1.fffffep127L) ||
+      (b < 0x1p-149L && b > -0x1p-149L))
+    return power_parts::OfAny(base, exponent, false);  // also zero: not a base the memo keeps
+  // Exact for a binary32 base, which raises no flag; any other base in the binary32 range raises
+  // inexact (and underflow below 2^-126), which OfAny clears again.
+  const float narrow = static_cast<float>(b);
+  if (static_cast<long double>(narrow) != b)
+    return power_parts::OfAny(base, exponent, true);
+  return power_parts::OfBinary32(narrow, e == 2);
+}
+#endif
 
 }  // namespace velmoras

@@ -1,4 +1,4 @@
-// Faults of the arithmetic operations and the rounding of a value to a slot number.
+// The faults of the arithmetic operations, the store and the rounding to a slot number.
 #include "numeric/real.h"
 
 #include "errors/messages.h"
@@ -10,13 +10,6 @@ void RaiseArithmeticOverflow() { RunTimeError(errors::kOverflow); }
 
 void RaiseDivisionFault(bool dividendIsZero) {
   RunTimeError(dividendIsZero ? errors::kOverflow : errors::kDivisionByZero);  // 0/0 is invalid
-}
-
-Index RoundToIndex(Extended value) {
-  const Extended whole = RoundToWhole(value);  // to nearest even
-  if (!(whole >= Extended{-32768} && whole <= Extended{32767}))
-    RunTimeError(errors::kOverflow);
-  return static_cast<Index>(ToLongDouble(whole));
 }
 
 }  // namespace velmoras

@@ -9,8 +9,9 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "numeric/extended_bits.h"
 
 #if !defined(VELMORAS_SOFT_EXTENDED) && !(defined(__x86_64__) || defined(__i386__))
 #define VELMORAS_SOFT_EXTENDED 1
@@ -48,19 +49,11 @@ struct Extended {
 #endif
 };
 
-// An Extended by its fields, as the x87 unit lays them out: the sign in bit 15 of top, the biased
-// exponent in its other bits, the 64-bit significand with its integer bit.
-struct ExtendedFields {
-  std::uint16_t top = 0;
-  std::uint64_t significand = 0;
-  bool operator==(const ExtendedFields&) const = default;
-};
-
 // ToLongDouble: the value, exactly, as a long double (every target's long double holds every
 // Extended value). The other helpers are the exact operations Power and the tests need.
 #if VELMORAS_SOFT_EXTENDED
-inline ExtendedFields FieldsOf(Extended v) { return {v.value.top, v.value.significand}; }
-inline Extended FromFields(ExtendedFields f) { return Extended{SoftExtended{f.significand, f.top}}; }
+inline ExtendedFields FieldsOf(Extended v) { return FieldsOfWord(v.value.top, v.value.significand); }
+inline Extended FromFields(ExtendedFields f) { return Extended{SoftExtended{f.significand, SignAndExponent(f)}}; }
 inline long double ToLongDouble(Extended v) { return SoftToLongDouble(v.value); }
 inline Extended FromDouble(double d) { return Extended{SoftFromDouble(d)}; }
 inline bool IsFinite(Extended v) { return SoftIsFinite(v.value); }
@@ -77,20 +70,8 @@ inline Extended NextUp(Extended v) { return Extended{SoftNextUp(v.value)}; }
 inline Extended NextDown(Extended v) { return Extended{SoftNextDown(v.value)}; }
 inline Extended SplitExponent(Extended v, int* exponent) { return Extended{SoftSplit(v.value, exponent)}; }
 #else
-// The x87 layout on a little-endian x86: the significand in the first eight bytes, then top. Exactly
-// those ten bytes are read (a wider read of a just-stored value would wait for the store).
-inline ExtendedFields FieldsOf(Extended v) {
-  ExtendedFields f;
-  std::memcpy(&f.significand, &v.value, 8);
-  std::memcpy(&f.top, reinterpret_cast<const unsigned char*>(&v.value) + 8, 2);
-  return f;
-}
-inline Extended FromFields(ExtendedFields f) {
-  long double v = 0;
-  std::memcpy(&v, &f.significand, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &f.top, 2);
-  return Extended{v};
-}
+inline ExtendedFields FieldsOf(Extended v) { return LayoutFieldsOf(v.value); }
+inline Extended FromFields(ExtendedFields f) { return Extended{LayoutFrom(f)}; }
 inline long double ToLongDouble(Extended v) { return v.value; }
 inline Extended FromDouble(double d) { return Extended{static_cast<long double>(d)}; }
 inline bool IsFinite(Extended v) { return std::isfinite(v.value); }
@@ -130,7 +111,7 @@ class Real {
 };
 
 // The smallest magnitude that a store refuses: halfway between the largest Real and 2^128.
-inline constexpr ExtendedFields kStoreLimit = {0x407E, 0xFFFFFF8000000000};
+inline constexpr ExtendedFields kStoreLimit = {false, 0x407E, 0xFFFFFF8000000000};
 
 // Raises the fault that a non-finite result of an operation stands for ("Overflow").
 [[noreturn]] void RaiseArithmeticOverflow();
@@ -156,7 +137,7 @@ inline Extended operator/(Extended a, Extended b) {
 }
 
 inline Real::Real(Extended value) {
-  if (!SoftLess(SoftAbs(value.value), SoftExtended{kStoreLimit.significand, kStoreLimit.top})) [[unlikely]]
+  if (!SoftLess(SoftAbs(value.value), SoftExtended{kStoreLimit.significand, SignAndExponent(kStoreLimit)})) [[unlikely]]
     RaiseArithmeticOverflow();
   value_ = SoftToFloat(value.value);  // one rounding, straight from the 64-bit significand
 }
@@ -182,7 +163,25 @@ using Index = std::int16_t;
 
 // Rounds to the nearest whole number, ties to even, and returns it when it lies in -32768..32767;
 // any other value faults with "Overflow". -0.5 gives 0, 2.5 gives 2, 32767.5 faults.
-Index RoundToIndex(Extended value);
+#if VELMORAS_SOFT_EXTENDED
+inline Index RoundToIndex(Extended value) {
+  const Extended whole = RoundToWhole(value);  // to nearest even
+  if (!(whole >= Extended{-32768} && whole <= Extended{32767})) [[unlikely]]
+    RaiseArithmeticOverflow();
+  return static_cast<Index>(ToLongDouble(whole));
+}
+#else
+// The values accepted are those from -32768.5 up to, not including, 32767.5. For them v + 3 2^62
+// lies in [2^63, 2^64), where the unit is 1: under the program's settings (64 bits, to nearest
+// even) the sum is v rounded to a whole number plus 3 2^62, and taking 3 2^62 away is exact. (Only
+// the x87 unit's 64-bit precision gives that; the software Extended rounds by its fields.)
+inline Index RoundToIndex(Extended value) {
+  if (!(value.value >= -32768.5L && value.value < 32767.5L)) [[unlikely]]
+    RaiseArithmeticOverflow();
+  const long double whole = (value.value + 0x3p62L) - 0x3p62L;
+  return static_cast<Index>(static_cast<int>(static_cast<double>(whole)));  // exact conversions
+}
+#endif
 
 // The test of every counting loop: true when counter > limit, compared exactly (-0 equals +0).
 inline bool ExceedsLimit(Real counter, Real limit) { return counter.ToFloat() > limit.ToFloat(); }

@@ -1,5 +1,5 @@
-// x87 control word access for GCC and Clang on x86. With the software Extended there is no unit to
-// set: the word is then only remembered per thread, so that callers and tests see the same interface.
+// The x87 unit's set-up and the rewriting of its exception flags, for GCC and Clang on x86. With the
+// software Extended there is no unit to set: the word is then only remembered per thread.
 #include "numeric/x87.h"
 
 #include <cfenv>
@@ -26,15 +26,6 @@ ArithmeticSettingsGuard::~ArithmeticSettingsGuard() {
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 #else
-
-std::uint16_t ReadControlWord() {
-  std::uint16_t word;
-  __asm__ volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
-
-void WriteControlWord(std::uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
-
 bool SetUpExtendedArithmetic() {
   WriteControlWord(kProgramControlWord);
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -43,21 +34,30 @@ bool SetUpExtendedArithmetic() {
   return (ReadControlWord() & kMeaningful) == (kProgramControlWord & kMeaningful);
 }
 
-// Clears the exception flags of the x87 unit and of the SSE unit (which binary128 arithmetic in
-// software may touch), without the full environment save and reload of feclearexcept.
-static void ForgetExceptionFlags() {
+// Reading the status word is cheap; writing it is done only when a flag changed: one fnclex when the
+// earlier word had none (the common case), else the environment rewritten with the earlier flags
+// (the summary and busy bits go with them: every exception is masked).
+static void WriteExceptionFlags(std::uint16_t flags) {
   __asm__ volatile("fnclex");
-  std::uint32_t mxcsr;
-  __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-  mxcsr &= ~0x3Fu;  // the six sticky flags
-  __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+  if (flags == 0)
+    return;
+  struct {
+    std::uint32_t control, status, rest[5];
+  } environment;
+  __asm__ volatile("fnstenv %0" : "=m"(environment));
+  environment.status = (environment.status & ~std::uint32_t{kExceptionFlags}) | flags;
+  __asm__ volatile("fldenv %0" : : "m"(environment));
 }
 
-ArithmeticSettingsGuard::ArithmeticSettingsGuard() : saved_(ReadControlWord()) {}
+void PutBackExceptionFlags(std::uint16_t status) {
+  if (((ReadStatusWord() ^ status) & kExceptionFlags) != 0)
+    WriteExceptionFlags(status & kExceptionFlags);
+}
 
-ArithmeticSettingsGuard::~ArithmeticSettingsGuard() {
-  WriteControlWord(saved_);
-  ForgetExceptionFlags();
+void ClearExceptionFlags(std::uint16_t mask) {
+  const std::uint16_t flags = ReadStatusWord() & kExceptionFlags;
+  if ((flags & mask) != 0)
+    WriteExceptionFlags(flags & ~mask);
 }
 #endif
 

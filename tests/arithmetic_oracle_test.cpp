@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "errors/run_time_error.h"
@@ -22,24 +20,18 @@
 #include "numeric/x87.h"
 #include "numeric_testing.h"
 #include "oracle_operands.h"
+#include "tools/pattern_sweep.h"
 
 namespace velmoras {
 namespace {
 using testing::BitsOf;
-using testing::ExtendedBits;
 using testing::FromBits;
 using testing::Operands;
 
 
 // ---- Bit patterns ----------------------------------------------------------------------------------
 
-
-std::string Hex(ExtendedBits b) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, b.top, b.significand);
-  return text;
-}
-std::string Hex(long double v) { return Hex(BitsOf(v)); }
+std::string Hex(long double v) { return testing::HexExtended(v); }
 std::string Hex32(std::uint32_t bits) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", bits);
@@ -55,8 +47,8 @@ std::string FaultText(MessageId id) {
 
 // The exact value of an Extended.
 mpq_class Exact(long double v) {
-  const ExtendedBits b = BitsOf(v);
-  const int biased = b.top & 0x7FFF;
+  const ExtendedFields b = BitsOf(v);
+  const int biased = b.biasedExponent;
   const int scale = (biased == 0 ? 1 : biased) - 16383 - 63;
   mpz_class significand;
   mpz_import(significand.get_mpz_t(), 1, 1, 8, 0, 0, &b.significand);
@@ -65,7 +57,7 @@ mpq_class Exact(long double v) {
     mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), scale);
   else
     mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), -scale);
-  return (b.top & 0x8000) ? mpq_class(-q) : q;
+  return b.negative ? mpq_class(-q) : q;
 }
 
 long Length(const mpz_class& z) { return z == 0 ? 0 : static_cast<long>(mpz_sizeinbase(z.get_mpz_t(), 2)); }
@@ -115,9 +107,9 @@ std::optional<Magnitude> RoundMagnitude(const mpq_class& v, const Format& format
   return Magnitude{whole, quantum};
 }
 
-ExtendedBits EncodeExtended(bool negative, const Magnitude& m) {
-  ExtendedBits b;
-  b.top = negative ? 0x8000 : 0;
+ExtendedFields EncodeExtended(bool negative, const Magnitude& m) {
+  ExtendedFields b;
+  b.negative = negative;
   if (m.whole == 0)
     return b;
   const long length = Length(m.whole);
@@ -128,7 +120,7 @@ ExtendedBits EncodeExtended(bool negative, const Magnitude& m) {
       significand >>= length - 64;  // a carry made 2^64: the low bits are zero
     else
       significand <<= 64 - length;
-    b.top |= static_cast<std::uint16_t>(exponent + 16383);
+    b.biasedExponent = static_cast<std::uint16_t>(exponent + kExtendedBias);
   } else {
     significand <<= m.quantum + 16445;  // subnormal: the value is significand * 2^-16445
   }
@@ -225,43 +217,39 @@ std::string Show(const ModelResult& r) { return r.fault ? FaultText(*r.fault) : 
 // Checks count pairs, each under all four operations with the store of each result and of the
 // operands, on all cores. Returns the first differences.
 std::vector<std::string> CheckPairs(std::uint64_t count, std::uint64_t seed) {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::string> failures;
-  std::mutex guard;
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; ++w) {
-    workers.emplace_back([&, w] {
-      SetUpExtendedArithmetic();
-      Operands operands(seed + w);
-      std::vector<std::string> mine;
-      auto note = [&](std::string text) {
-        if (mine.size() < 20)
-          mine.push_back(std::move(text));
-      };
-      for (std::uint64_t i = count * w / threads; i < count * (w + 1) / threads; ++i) {
-        const auto [a, b] = operands.Pair();
-        for (const long double operand : {a, b})
-          if (ProgramStore(operand) != ModelStore(operand))
-            note("store " + Hex(operand) + ": " + ProgramStore(operand) + ", model " + ModelStore(operand));
-        for (const Operation op : {Operation::kAdd, Operation::kSubtract, Operation::kMultiply, Operation::kDivide}) {
-          const ModelResult got = ProgramOperation(op, a, b);
-          const ModelResult want = ModelOperation(op, a, b);
-          const std::string where = Hex(a) + " " + kOperationName[static_cast<int>(op)] + " " + Hex(b);
-          if (Show(got) != Show(want)) {
-            note(where + " = " + Show(got) + ", model " + Show(want));
-          } else if (!got.fault && ProgramStore(got.value) != ModelStore(got.value)) {
-            note("store of " + where + ": " + ProgramStore(got.value) + ", model " + ModelStore(got.value));
+  tools::SweepTime time;
+  const auto tallies = tools::SlicesOnEveryCore<std::vector<std::string>>(
+      count,
+      [&](std::uint64_t first, std::uint64_t last, unsigned slice, std::vector<std::string>& mine) {
+        SetUpExtendedArithmetic();
+        Operands operands(seed + slice);
+        auto note = [&](std::string text) {
+          if (mine.size() < 20)
+            mine.push_back(std::move(text));
+        };
+        for (std::uint64_t i = first; i < last; ++i) {
+          const auto [a, b] = operands.Pair();
+          for (const long double operand : {a, b})
+            if (ProgramStore(operand) != ModelStore(operand))
+              note("store " + Hex(operand) + ": " + ProgramStore(operand) + ", model " + ModelStore(operand));
+          for (const Operation op : {Operation::kAdd, Operation::kSubtract, Operation::kMultiply, Operation::kDivide}) {
+            const ModelResult got = ProgramOperation(op, a, b);
+            const ModelResult want = ModelOperation(op, a, b);
+            const std::string where = Hex(a) + " " + kOperationName[static_cast<int>(op)] + " " + Hex(b);
+            if (Show(got) != Show(want)) {
+              note(where + " = " + Show(got) + ", model " + Show(want));
+            } else if (!got.fault && ProgramStore(got.value) != ModelStore(got.value)) {
+              note("store of " + where + ": " + ProgramStore(got.value) + ", model " + ModelStore(got.value));
+            }
           }
         }
-      }
-      std::lock_guard<std::mutex> lock(guard);
-      for (auto& m : mine)
-        if (failures.size() < 20)
-          failures.push_back(std::move(m));
-    });
-  }
-  for (auto& worker : workers)
-    worker.join();
+      },
+      time);
+  std::vector<std::string> failures;
+  for (const auto& mine : tallies)
+    for (const auto& m : mine)
+      if (failures.size() < 20)
+        failures.push_back(m);
   return failures;
 }
 

@@ -1,5 +1,5 @@
 // What the numeric tests share: the program's arithmetic settings in force for every test of the
-// binary, and an Extended shown in hex as sign-and-exponent:significand.
+// binary, an Extended shown in hex as sign-and-exponent:significand, and Power's reference way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "numeric/power_internal.h"
 #include "numeric/real.h"
 #include "numeric/x87.h"
 
@@ -29,13 +29,21 @@ inline const auto* const kProgramSettings = ::testing::AddGlobalTestEnvironment(
 inline constexpr long double kLargestExtended = 0x1.fffffffffffffffep16383L;
 inline constexpr long double kSmallestExtended = 0x1p-16445L;
 
-// An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4. v is an Extended
-// value held in a long double (exact on every target).
-inline std::string HexExtended(long double v) {
-  const ExtendedFields f = FieldsOf(Extended{v});
+// An Extended value held in a long double (exact on every target) by its fields, and back.
+inline ExtendedFields BitsOf(long double v) { return FieldsOf(Extended{v}); }
+inline long double FromBits(ExtendedFields fields) { return ToLongDouble(FromFields(fields)); }
+
+// An Extended as sign-and-exponent:significand, e.g. 4001:8000000000000000 for 4.
+inline std::string HexExtended(ExtendedFields fields) {
   char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, f.top, f.significand);
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, SignAndExponent(fields), fields.significand);
   return text;
+}
+inline std::string HexExtended(long double v) { return HexExtended(BitsOf(v)); }
+
+// Power with every step the careful way's pairs of binary128 values, as the tests' reference way.
+inline Extended PowerAlwaysCareful(Extended base, Extended exponent) {
+  return PowerBy(base, exponent, PowerWay::kAlwaysCareful);
 }
 
 // The number of random cases a check draws: count, divided by VELMORAS_TEST_SHRINK when that is set.

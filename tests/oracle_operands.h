@@ -8,17 +8,12 @@
 #include <utility>
 
 #include "numeric/real.h"
+#include "numeric_testing.h"
 
 namespace velmoras::testing {
 
-// An Extended's 80 bits: sign and biased exponent, and the significand with its explicit integer bit.
-using ExtendedBits = ExtendedFields;
-
-inline ExtendedBits BitsOf(long double v) { return FieldsOf(Extended{v}); }
-inline long double FromBits(ExtendedBits b) { return ToLongDouble(FromFields(b)); }
-
 inline long double Make(bool negative, int exponent, std::uint64_t significand) {  // normal: top bit set
-  return FromBits({static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383)), significand | (1ull << 63)});
+  return FromBits({negative, static_cast<std::uint16_t>(exponent + kExtendedBias), significand | (1ull << 63)});
 }
 
 class Operands {
@@ -52,7 +47,7 @@ class Operands {
         return Make(negative, Exponent(-150, 130), sig | tail);
       }
       case 4:  // an Extended subnormal
-        return FromBits({static_cast<std::uint16_t>(negative ? 0x8000 : 0), (random_() >> (random_() % 64)) & ~(1ull << 63)});
+        return FromBits({negative, 0, (random_() >> (random_() % 64)) & ~(1ull << 63)});
       case 5:  // anywhere in the Extended range
         return Make(negative, Exponent(-16382, 16383), random_());
       case 6:  // the two ends of the Extended range
@@ -71,10 +66,10 @@ class Operands {
     switch (random_() % 8) {
       case 0: {  // a + half a unit of a (+/- one unit further down)
         const long double a = One();
-        const ExtendedBits b = BitsOf(a);
-        if ((b.top & 0x7FFF) == 0 || (b.top & 0x7FFF) < 100)
+        const int biased = BitsOf(a).biasedExponent;
+        if (biased < 100)
           return {a, One()};
-        const int exponent = (b.top & 0x7FFF) - 16383 - 64;
+        const int exponent = biased - kExtendedBias - 64;
         long double half = std::ldexp(1.0L, exponent);
         if (random_() % 3 == 0)
           half += std::ldexp(static_cast<long double>(static_cast<int>(random_() % 3) - 1), exponent - 60);

@@ -1,9 +1,5 @@
-# Power's fast first attempt: its tables regenerated from MPFR, its steps against MPFR and their
-# bounds, and its results against the binary128 way, bit for bit. The attempt computes with the x87
-# unit: a build with the software Extended never makes it, so these tests are for x87 builds alone.
-if(VELMORAS_SOFT_EXTENDED)
-  return()
-endif()
+# Power's fast way: its tables regenerated from MPFR, its steps against MPFR and their
+# bounds, and its results against the binary128 way, bit for bit.
 velmoras_test(power_fast_test power_fast_test.cpp LIBS PkgConfig::MPFR PkgConfig::GMP)
 
 add_executable(power_tables_gen ${PROJECT_SOURCE_DIR}/tools/power_tables_gen.cpp)

@@ -1,70 +1,77 @@
-// Power's fast first attempt: each step's pair against MPFR within its proven bound, and Power's
-// results with the attempt against the binary128 way, bit for bit, with the fallbacks counted.
+// Power's fast way: each step's pair against MPFR within its proven bound, the same bits with either
+// product unit, and Power's results the fast way against the careful way, bit for bit, with the
+// fallbacks counted.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <vector>
 
-#include "numeric/power.h"
+#include "numeric/extended_bits.h"
+#include "numeric/power_fast.h"
+#include "numeric/power_internal.h"
 #include "numeric/x87.h"
 #include "numeric_testing.h"
+#include "tools/pattern_sweep.h"
 
 namespace velmoras {
 namespace {
 
+using power_fast::Fma;
+using power_fast::Step;
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(long double a, long double b) { return testing::BitsOf(a) == testing::BitsOf(b); }
 
-// ---- Power with the attempt against the binary128 way ----------------------------------------------
+// ---- Power the fast way against the careful way ----------------------------------------------------
 
 struct Tally {
-  std::atomic<unsigned long long> calls{0}, mismatches{0}, log2Fallbacks{0}, exp2Fallbacks{0};
+  unsigned long long calls = 0, mismatches = 0, log2Fallbacks = 0, exp2Fallbacks = 0;
 };
 
-// Power(b, 2) and Power(b, 3) both ways for each base that bases(index) gives, index in [0, count),
-// spread over every core. Each thread starts with the program's settings.
+// Power(b, 2) and Power(b, 3) the fast way, with the processor's product unit and with std::fma from
+// the library, against the careful way, for each base that bases(index) gives, index in [0, count),
+// on every core. Each thread starts with the program's settings.
 template <class Bases>
-void CompareBothWays(std::uint64_t count, Bases bases, Tally* tally) {
-  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; ++w) {
-    workers.emplace_back([=] {
-      SetUpExtendedArithmetic();
-      const detail::FastFallbacks before = detail::FastFallbackCount();
-      unsigned long long calls = 0, mismatches = 0;
-      for (std::uint64_t index = w; index < count; index += threads) {
+void CompareBothWays(std::uint64_t count, Bases bases) {
+  tools::SweepTime time;
+  const auto tallies = tools::OnEveryCore<Tally>(
+      count,
+      [&](std::uint64_t index, Tally& tally) {
+        if (tally.calls == 0)
+          SetUpExtendedArithmetic();
         const float base = bases(index);
         for (int exponent = 2; exponent <= 3; ++exponent) {
           const Extended b{static_cast<long double>(base)}, e{exponent};
-          const long double fast = detail::PowerWithoutMemo(b, e).value;
-          const long double wide = detail::PowerBinary128First(b, e).value;
-          ++calls;
-          if (!SameBits(fast, wide) && ++mismatches <= 5)
+          const FastFallbacks before = FastFallbackCount();
+          const long double fast = ToLongDouble(PowerBy(b, e, PowerWay::kFast));
+          const FastFallbacks after = FastFallbackCount();
+          const long double software = ToLongDouble(PowerBy(b, e, PowerWay::kFastSoftwareFma));
+          const long double careful = ToLongDouble(PowerBy(b, e, PowerWay::kBinary128First));
+          ++tally.calls;
+          tally.log2Fallbacks += after.log2Times - before.log2Times;
+          tally.exp2Fallbacks += after.exp2Minus1 - before.exp2Minus1;
+          if ((!SameBits(fast, careful) || !SameBits(software, careful)) && ++tally.mismatches <= 5)
             ADD_FAILURE() << "base " << std::hexfloat << base << " exponent " << exponent << ": "
-                          << fast << " against " << wide;
+                          << fast << " and " << software << " against " << careful;
         }
-      }
-      const detail::FastFallbacks after = detail::FastFallbackCount();
-      tally->calls += calls;
-      tally->mismatches += mismatches;
-      tally->log2Fallbacks += after.log2Times - before.log2Times;
-      tally->exp2Fallbacks += after.exp2Minus1 - before.exp2Minus1;
-    });
+      },
+      time);
+  Tally all;
+  for (const Tally& t : tallies) {
+    all.calls += t.calls;
+    all.mismatches += t.mismatches;
+    all.log2Fallbacks += t.log2Fallbacks;
+    all.exp2Fallbacks += t.exp2Fallbacks;
   }
-  for (std::thread& worker : workers)
-    worker.join();
-  EXPECT_EQ(tally->mismatches, 0u);
-  std::printf("%llu calls, fallbacks: %llu of y, %llu of 2^|f| - 1\n", tally->calls.load(),
-              tally->log2Fallbacks.load(), tally->exp2Fallbacks.load());
+  EXPECT_EQ(all.mismatches, 0u);
+  std::printf("%llu calls, fallbacks: %llu of y, %llu of 2^|f| - 1 (%u threads, %.1f s)\n", all.calls,
+              all.log2Fallbacks, all.exp2Fallbacks, time.threads, time.seconds);
 }
 
 // Any finite binary32 bit pattern (both signs, zeros and subnormals included), from a hash of index.
@@ -79,27 +86,23 @@ float RandomBase(std::uint64_t index, std::uint64_t seed) {
   return std::bit_cast<float>(bits);
 }
 
-TEST(PowerFast, AMillionRandomBasesGiveTheBinary128Bits) {
-  Tally tally;
-  CompareBothWays(1'000'000, [](std::uint64_t i) { return RandomBase(i, 1); }, &tally);
+TEST(PowerFast, AMillionRandomBasesGiveTheCarefulBits) {
+  CompareBothWays(1'000'000, [](std::uint64_t i) { return RandomBase(i, 1); });
 }
 
-TEST(PowerFast, DISABLED_AHundredMillionRandomBasesGiveTheBinary128Bits) {
-  Tally tally;
-  CompareBothWays(100'000'000, [](std::uint64_t i) { return RandomBase(i, 2); }, &tally);
+TEST(PowerFast, DISABLED_AHundredMillionRandomBasesGiveTheCarefulBits) {
+  CompareBothWays(100'000'000, [](std::uint64_t i) { return RandomBase(i, 2); });
 }
 
 // Every significand of a binade, positive and (every other one) negative.
 void CompareBinade(int biasedExponent) {
-  Tally tally;
   CompareBothWays(
       std::uint64_t{1} << 23,
       [=](std::uint64_t i) {
         const std::uint32_t sign = (i & 1) << 31;
         return std::bit_cast<float>(sign | static_cast<std::uint32_t>(biasedExponent) << 23 |
                                     static_cast<std::uint32_t>(i));
-      },
-      &tally);
+      });
 }
 
 TEST(PowerFast, DISABLED_EveryBaseOfSevenBinades) {
@@ -116,27 +119,45 @@ TEST(PowerFast, DISABLED_EveryBaseOfSevenBinades) {
 constexpr mpfr_prec_t kExact = 320;
 
 // |exact - (hi + lo)| / bound, with exact the step's value at kExact bits.
-double ErrorOverBound(mpfr_ptr exact, const detail::FastStep& step) {
+double ErrorOverBound(mpfr_ptr exact, const Step& step) {
   mpfr_t pair, error;
   mpfr_inits2(kExact, pair, error, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_ld(pair, step.hi, MPFR_RNDN);
-  mpfr_add_d(pair, pair, 0, MPFR_RNDN);
-  mpfr_set_ld(error, step.lo, MPFR_RNDN);
-  mpfr_add(pair, pair, error, MPFR_RNDN);  // exact at kExact bits
+  mpfr_set_d(pair, step.hi, MPFR_RNDN);
+  mpfr_add_d(pair, pair, step.lo, MPFR_RNDN);  // exact at kExact bits
   mpfr_sub(error, exact, pair, MPFR_RNDN);
   const double ratio = step.bound == 0 ? (mpfr_zero_p(error) ? 0 : INFINITY)
-                                       : std::fabs(mpfr_get_d(error, MPFR_RNDN)) / static_cast<double>(step.bound);
+                                       : std::fabs(mpfr_get_d(error, MPFR_RNDN)) / step.bound;
   mpfr_clears(pair, error, static_cast<mpfr_ptr>(nullptr));
   return ratio;
 }
 
 // When the step claims a certain rounding, it must be MPFR's rounding of the exact value.
-void ExpectRoundingRight(mpfr_ptr exact, const detail::FastStep& step, bool* certain) {
-  long double rounded = 0;
-  *certain = detail::CertainlyRounded(step, &rounded);
+void ExpectRoundingRight(mpfr_ptr exact, const Step& step, bool* certain) {
+  power_fast::Exact rounded;
+  *certain = power_fast::CertainlyRounded(step, &rounded);
   if (*certain) {
-    EXPECT_TRUE(SameBits(rounded, mpfr_get_ld(exact, MPFR_RNDN))) << std::hexfloat << step.hi;
+    const long double value = static_cast<long double>(rounded.hi) + rounded.lo;
+    EXPECT_TRUE(SameBits(value, mpfr_get_ld(exact, MPFR_RNDN))) << std::hexfloat << step.hi;
+    EXPECT_EQ(value - rounded.hi, static_cast<long double>(rounded.lo)) << "not exact";
   }
+}
+
+// y = e log2 m as Power forms it, with either product unit: both must give the same bits.
+Step FastLog2Times(float magnitude, int exponent) {
+  const Step unit = power_fast::Times(power_fast::Log2(magnitude, Fma::kUnit), exponent);
+  const Step software = power_fast::Times(power_fast::Log2(magnitude, Fma::kSoftware), exponent);
+  EXPECT_TRUE(unit.hi == software.hi && unit.lo == software.lo) << std::hexfloat << magnitude;
+  return unit;
+}
+
+// 2^g - 1 as Power forms it, from g split into an exact pair.
+Step FastExp2Minus1(long double g) {
+  const double hi = static_cast<double>(g);
+  const double lo = static_cast<double>(g - hi);
+  const Step unit = power_fast::Exp2Minus1(hi, lo, Fma::kUnit);
+  const Step software = power_fast::Exp2Minus1(hi, lo, Fma::kSoftware);
+  EXPECT_TRUE(unit.hi == software.hi && unit.lo == software.lo) << std::hexfloat << g;
+  return unit;
 }
 
 void ExactLog2Times(mpfr_ptr out, float magnitude, int exponent) {
@@ -168,7 +189,7 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
     if (magnitude == 0)
       continue;
     const int exponent = 2 + n % 2;
-    const detail::FastStep step = detail::FastLog2Times(magnitude, exponent);
+    const Step step = FastLog2Times(magnitude, exponent);
     ExactLog2Times(exact, magnitude, exponent);
     worstLog = std::max(worstLog, ErrorOverBound(exact, step));
     ExpectRoundingRight(exact, step, &certain);
@@ -178,7 +199,7 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
     long double g = std::ldexp(static_cast<long double>(significand), -65 - static_cast<int>(random() % 90));
     if (n % 16 == 0)
       g = std::ldexp(static_cast<long double>(random() >> (random() % 64) | 1), -65);  // few bits
-    const detail::FastStep t = detail::FastExp2Minus1(g);
+    const Step t = FastExp2Minus1(g);
     ExactExp2Minus1(exact, g);
     worstExp = std::max(worstExp, ErrorOverBound(exact, t));
     ExpectRoundingRight(exact, t, &certain);
@@ -186,7 +207,7 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
   // The ends of the table ranges.
   for (const long double g : {0.5L, 0x1p-16L, 0x1p-8L, 0.5L - 0x1p-65L, 0x1.fffep-17L, 0x1p-90L}) {
     ExactExp2Minus1(exact, g);
-    const detail::FastStep t = detail::FastExp2Minus1(g);
+    const Step t = FastExp2Minus1(g);
     worstExp = std::max(worstExp, ErrorOverBound(exact, t));
     ExpectRoundingRight(exact, t, &certain);
   }
@@ -197,16 +218,22 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
   mpfr_free_cache();
 }
 
-// The relative distance from a step's pair to the nearest 64-bit midpoint, in units of the last place.
-double DistanceToMidpoint(const detail::FastStep& step) {
-  int exponent = 0;
-  std::frexp(step.hi, &exponent);
-  const long double unit = std::ldexp(1.0L, exponent - 64);
-  return std::fabs(0.5 - std::fabs(static_cast<double>(step.lo / unit)));
+// The distance from a step's pair to the nearest 64-bit midpoint, in units of the last place.
+double DistanceToMidpoint(const Step& step) {
+  mpfr_t pair, rounded, rest;
+  mpfr_inits2(kExact, pair, rest, static_cast<mpfr_ptr>(nullptr));
+  mpfr_init2(rounded, 64);
+  mpfr_set_d(pair, step.hi, MPFR_RNDN);
+  mpfr_add_d(pair, pair, step.lo, MPFR_RNDN);  // exact
+  mpfr_set(rounded, pair, MPFR_RNDN);
+  mpfr_sub(rest, pair, rounded, MPFR_RNDN);  // pair minus its 64-bit rounding, exact
+  const double units = std::ldexp(mpfr_get_d(rest, MPFR_RNDN), 64 - static_cast<int>(mpfr_get_exp(pair)));
+  mpfr_clears(pair, rounded, rest, static_cast<mpfr_ptr>(nullptr));
+  return std::fabs(0.5 - std::fabs(units));
 }
 
 // Bases found by the scan below (its output), whose y or 2^|f| - 1 lies within 2^-22 units of a
-// 64-bit midpoint; several of them make the attempt fall back.
+// 64-bit midpoint; some of them make the fast way fall back.
 struct NearMidpoint {
   float base;
   int exponent;
@@ -223,13 +250,13 @@ constexpr NearMidpoint kNearMidpoints[] = {
 };
 
 // Each step of these within its bound of MPFR's value, a certain rounding MPFR's, and Power with the
-// attempt (either sign of the base) the binary128 bits; the fallbacks they cause are counted.
+// fast way (either sign of the base) the careful way's bits; the fallbacks they cause are counted.
 TEST(PowerFastSteps, BasesNextToAMidpoint) {
   mpfr_t exact;
   mpfr_init2(exact, kExact);
   int certainSteps = 0, fallbacks = 0;
   for (const NearMidpoint& c : kNearMidpoints) {
-    const detail::FastStep y = detail::FastLog2Times(c.base, c.exponent);
+    const Step y = FastLog2Times(c.base, c.exponent);
     ExactLog2Times(exact, c.base, c.exponent);
     EXPECT_LE(ErrorOverBound(exact, y), 1.0) << std::hexfloat << c.base;
     bool certain = false;
@@ -239,7 +266,7 @@ TEST(PowerFastSteps, BasesNextToAMidpoint) {
     const long double rounded = mpfr_get_ld(exact, MPFR_RNDN);
     const long double g = std::fabs(rounded - std::nearbyint(rounded));
     if (g != 0) {
-      const detail::FastStep t = detail::FastExp2Minus1(g);
+      const Step t = FastExp2Minus1(g);
       ExactExp2Minus1(exact, g);
       EXPECT_LE(ErrorOverBound(exact, t), 1.0) << std::hexfloat << c.base;
       ExpectRoundingRight(exact, t, &certain);
@@ -248,12 +275,12 @@ TEST(PowerFastSteps, BasesNextToAMidpoint) {
     }
     for (const float sign : {1.0f, -1.0f}) {
       const Extended b{static_cast<long double>(sign * c.base)}, e{c.exponent};
-      EXPECT_TRUE(SameBits(detail::PowerWithoutMemo(b, e).value, detail::PowerBinary128First(b, e).value))
+      EXPECT_TRUE(SameBits(ToLongDouble(PowerBy(b, e, PowerWay::kFast)), ToLongDouble(PowerBy(b, e, PowerWay::kBinary128First))))
           << std::hexfloat << c.base << " exponent " << c.exponent;
     }
   }
-  EXPECT_GE(fallbacks, 10);  // the scan's count: these lie nearer a midpoint than the bounds resolve
-  std::printf("%d steps rounded by the attempt, %d fall back\n", certainSteps, fallbacks);
+  EXPECT_GT(fallbacks, 0);  // the nearest of these lie nearer a midpoint than the bounds resolve
+  std::printf("%d steps rounded the fast way, %d fall back\n", certainSteps, fallbacks);
   mpfr_clear(exact);
   mpfr_free_cache();
 }
@@ -261,7 +288,7 @@ TEST(PowerFastSteps, BasesNextToAMidpoint) {
 // Adversarial operands: among every significand of the binade [1, 2) (and [2^40, 2^41)) with e = 2
 // and 3, the bases whose y lies nearest a midpoint, and the f they give nearest one for 2^|f| - 1.
 // Against MPFR: each is within its bound, a certain rounding is right, and the nearest ones fall back;
-// Power with the attempt gives the binary128 bits for each.
+// Power the fast way gives the careful way's bits for each.
 TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
   struct Candidate {
     double distance;
@@ -273,13 +300,13 @@ TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
     for (std::uint32_t fraction = 0; fraction < 1u << 23; ++fraction) {
       const float base = std::bit_cast<float>(static_cast<std::uint32_t>(binade) << 23 | fraction);
       for (int exponent = 2; exponent <= 3; ++exponent) {
-        const detail::FastStep y = detail::FastLog2Times(base, exponent);
+        const Step y = FastLog2Times(base, exponent);
         const double distance = DistanceToMidpoint(y);
         if (distance < 0x1p-22)
           nearY.push_back({distance, base, exponent});
         const long double f = y.hi - std::nearbyint(y.hi);
         if (f != 0) {
-          const double tDistance = DistanceToMidpoint(detail::FastExp2Minus1(std::fabs(f)));
+          const double tDistance = DistanceToMidpoint(FastExp2Minus1(std::fabs(f)));
           if (tDistance < 0x1p-22)
             nearT.push_back({tDistance, base, exponent});
         }
@@ -292,7 +319,7 @@ TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
   double nearestY = 1, nearestT = 1;
   for (const Candidate& c : nearY) {
     ExactLog2Times(exact, c.base, c.exponent);
-    const detail::FastStep step = detail::FastLog2Times(c.base, c.exponent);
+    const Step step = FastLog2Times(c.base, c.exponent);
     EXPECT_LE(ErrorOverBound(exact, step), 1.0);
     bool certain = false;
     ExpectRoundingRight(exact, step, &certain);
@@ -301,10 +328,10 @@ TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
     nearestY = std::min(nearestY, c.distance);
   }
   for (const Candidate& c : nearT) {
-    const long double y = detail::FastLog2Times(c.base, c.exponent).hi;
+    const long double y = FastLog2Times(c.base, c.exponent).hi;
     const long double g = std::fabs(y - std::nearbyint(y));
     ExactExp2Minus1(exact, g);
-    const detail::FastStep step = detail::FastExp2Minus1(g);
+    const Step step = FastExp2Minus1(g);
     EXPECT_LE(ErrorOverBound(exact, step), 1.0);
     bool certain = false;
     ExpectRoundingRight(exact, step, &certain);
@@ -316,7 +343,7 @@ TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
     for (const Candidate& c : *list) {
       for (const float sign : {1.0f, -1.0f}) {
         const Extended b{static_cast<long double>(sign * c.base)}, e{c.exponent};
-        EXPECT_TRUE(SameBits(detail::PowerWithoutMemo(b, e).value, detail::PowerBinary128First(b, e).value))
+        EXPECT_TRUE(SameBits(ToLongDouble(PowerBy(b, e, PowerWay::kFast)), ToLongDouble(PowerBy(b, e, PowerWay::kBinary128First))))
             << std::hexfloat << c.base << " exponent " << c.exponent;
       }
     }

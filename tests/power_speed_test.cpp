@@ -68,7 +68,7 @@ TEST(PowerMemo, RepeatedOperandsGiveTheFullComputationsBits) {
   for (int round = 0; round < 3; ++round) {
     for (std::size_t k = 0; k < calls.size(); ++k) {
       const Operands& c = calls[(k * (2 * round + 1)) % calls.size()];
-      const long double fresh = ToLongDouble(detail::PowerAlwaysCareful(Extended{c.base}, Extended{c.exponent}));
+      const long double fresh = ToLongDouble(testing::PowerAlwaysCareful(Extended{c.base}, Extended{c.exponent}));
       for (int again = 0; again < 2; ++again) {
         std::feclearexcept(FE_ALL_EXCEPT);
         const long double got = ToLongDouble(Power(Extended{c.base}, Extended{c.exponent}));

@@ -18,13 +18,13 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "errors/run_time_error.h"
 #include "numeric/x87.h"
 #include "mpfr_quad.h"
 #include "numeric_testing.h"
+#include "tools/pattern_sweep.h"
 
 namespace velmoras {
 namespace {
@@ -69,10 +69,6 @@ Outcome Call(Function function, long double base, long double exponent) {
 
 Outcome Value(long double v) { return {std::nullopt, v}; }
 Outcome Fault(MessageId id) { return {NormalMessageId(id), 0}; }
-
-long double FromBits(std::uint16_t top, std::uint64_t significand) {
-  return ToLongDouble(FromFields({top, significand}));
-}
 
 // ---- The model -------------------------------------------------------------------------------------
 
@@ -259,31 +255,28 @@ float RandomReal(std::mt19937_64& random) {
 long double RandomExtended(std::mt19937_64& random, int low, int high) {
   const std::uint64_t significand = random() | 0x8000000000000000u;
   const int exponent = std::uniform_int_distribution<int>(low, high)(random);
-  const std::uint16_t sign = (random() & 1) ? 0x8000 : 0;
-  return FromBits(static_cast<std::uint16_t>(sign | (exponent + 16383)), significand);
+  const bool negative = (random() & 1) != 0;
+  return testing::FromBits({negative, static_cast<std::uint16_t>(exponent + kExtendedBias), significand});
 }
 
-// Runs check(first, last, failures) over [0, count) on all cores; returns the failures, at most 20.
+// Runs check(first, last, failures, slice) over [0, count) on all cores; returns the failures, at most
+// 20.
 template <class Check>
 std::vector<std::string> Parallel(std::uint64_t count, Check check) {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  tools::SweepTime time;
+  const auto tallies = tools::SlicesOnEveryCore<std::vector<std::string>>(
+      count,
+      [&](std::uint64_t first, std::uint64_t last, unsigned slice, std::vector<std::string>& mine) {
+        SetUpExtendedArithmetic();  // each thread has its own unit
+        check(first, last, mine, slice);
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);  // MPFR's constants cached by this thread go with it
+      },
+      time);
   std::vector<std::string> failures;
-  std::mutex guard;
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; ++w) {
-    workers.emplace_back([&, w] {
-      SetUpExtendedArithmetic();  // each thread has its own unit
-      std::vector<std::string> mine;
-      check(count * w / threads, count * (w + 1) / threads, mine, w);
-      mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);  // MPFR's constants cached by this thread go with it
-      std::lock_guard<std::mutex> lock(guard);
-      for (auto& m : mine)
-        if (failures.size() < 20)
-          failures.push_back(std::move(m));
-    });
-  }
-  for (auto& worker : workers)
-    worker.join();
+  for (const auto& mine : tallies)
+    for (const auto& m : mine)
+      if (failures.size() < 20)
+        failures.push_back(m);
   return failures;
 }
 
@@ -358,7 +351,7 @@ TEST(PowerTest, EdgeTable) {
   for (const EdgeCase& c : cases) {
     const Outcome got = Call(Power, c.base, c.exponent);
     EXPECT_EQ(Show(got), Show(c.want)) << "Power(" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
-    const Outcome careful = Call(detail::PowerAlwaysCareful, c.base, c.exponent);
+    const Outcome careful = Call(testing::PowerAlwaysCareful, c.base, c.exponent);
     EXPECT_EQ(Show(careful), Show(c.want)) << "careful (" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
   }
 }
@@ -439,15 +432,15 @@ TEST(PowerTest, CarefulWayMatchesModel) {
     std::mt19937_64 random(0xca4e0000 + w);
     for (std::uint64_t i = first; i < last; ++i) {
       const long double real = RandomReal(random);
-      Compare(detail::PowerAlwaysCareful, real, 2 + (i & 1), failures);
+      Compare(testing::PowerAlwaysCareful, real, 2 + (i & 1), failures);
       const long double base = RandomExtended(random, -200, 200);
       const long double exponent = RandomExtended(random, -70, 8);
-      Compare(detail::PowerAlwaysCareful, base, i % 2 ? exponent : std::trunc(exponent) + 1, failures);
+      Compare(testing::PowerAlwaysCareful, base, i % 2 ? exponent : std::trunc(exponent) + 1, failures);
       // bases a few units from 1, where log2 is tiny and must stay accurate relative to itself
       const long double unit = i % 2 ? 0x1p-63L : -0x1p-64L;
       const long double nearOne = 1 + static_cast<long double>(random() % 1000 + 1) * unit;
       const long double large = std::fabs(RandomExtended(random, 40, 66));
-      Compare(detail::PowerAlwaysCareful, nearOne, large, failures);
+      Compare(testing::PowerAlwaysCareful, nearOne, large, failures);
       Compare(Power, nearOne, large, failures);
     }
   });
@@ -581,7 +574,7 @@ TEST(PowerTest, YNextToAMidpointMatchesModel) {
       continue;
     ++close;
     Compare(Power, base, exponent, failures);
-    Compare(detail::PowerAlwaysCareful, base, exponent, failures);
+    Compare(testing::PowerAlwaysCareful, base, exponent, failures);
   }
   EXPECT_GE(close, 40) << "too few exponents came near enough to a midpoint";
   ExpectNoFailures(failures);
@@ -642,7 +635,7 @@ bool TableY(const std::array<std::uint64_t, 3>& limbs, std::uint32_t bits, int e
 // repeats, so the model's 2^|f| - 1 is kept. A negative base takes the same steps on |b|, so its model
 // value is the positive one, negated for the cube. Reports how near any exact y or 2^|f| - 1 came to
 // a 64-bit midpoint, which says whether Power's careful way is ever taken for the program's calls.
-// Some ten hours of processor time: about 40 minutes on 15 idle cores.
+// Some six hours of processor time: about 26 minutes on 15 cores of a busy machine.
 TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
   const auto table = FractionLogarithms();
   std::uint64_t fractions = 1u << 23;  // VELMORAS_POWER_FRACTIONS=n takes only the first n, for a quick look

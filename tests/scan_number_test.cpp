@@ -42,7 +42,7 @@ std::string Hex(std::uint32_t bits) {
 std::string Hex(long double x) {  // sign and exponent, then the 64-bit significand
   const ExtendedFields f = FieldsOf(Extended{x});
   char text[32];
-  std::snprintf(text, sizeof text, "0x%04X:%016llX", f.top,
+  std::snprintf(text, sizeof text, "0x%04X:%016llX", SignAndExponent(f),
                 static_cast<unsigned long long>(f.significand));
   return text;
 }

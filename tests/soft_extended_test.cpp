@@ -22,7 +22,7 @@ using testing::HexExtended;
 
 SoftExtended Soft(long double v) {
   const ExtendedFields f = BitsOf(v);
-  return {f.significand, f.top};
+  return {f.significand, SignAndExponent(f)};
 }
 
 // A value as hex; NaNs show and compare as "NaN" (their payload is no value the program forms).
@@ -45,7 +45,7 @@ bool IsNaN(SoftExtended v) { return v.Biased() == kSoftInfinityBiased && v.signi
 bool Same(SoftExtended soft, long double unit) {
   if (std::isnan(unit)) return IsNaN(soft);
   const ExtendedFields f = BitsOf(unit);
-  return soft.top == f.top && soft.significand == f.significand;
+  return soft.top == SignAndExponent(f) && soft.significand == f.significand;
 }
 
 // Compares everything on one pair; notes the differences, each named.

@@ -37,10 +37,12 @@ struct SweepTime {
   double seconds = 0;
 };
 
-// Calls visit(index, tally) for every index below count, spread over all cores; returns each thread's
-// tally. Per-thread state that visit needs (arithmetic settings, models) is its own thread_local.
+// Calls visit(index, tally) for every index below count, spread over all cores in chunks of chunk
+// indices; returns each thread's tally. Per-thread state that visit needs (arithmetic settings,
+// models) is its own thread_local. (A chunk of 1 over count = time.threads slices gives each core a
+// slice of its own: SlicesOnEveryCore.)
 template <class Tally, class Visit>
-std::vector<Tally> OnEveryCore(std::uint64_t count, Visit visit, SweepTime& time) {
+std::vector<Tally> OnEveryCore(std::uint64_t count, Visit visit, SweepTime& time, std::uint64_t chunk = 1 << 16) {
   time.threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<Tally> tallies(time.threads);
   std::atomic<std::uint64_t> next{0};
@@ -49,14 +51,26 @@ std::vector<Tally> OnEveryCore(std::uint64_t count, Visit visit, SweepTime& time
     std::vector<std::jthread> pool;
     for (unsigned t = 0; t < time.threads; ++t)
       pool.emplace_back([&, t] {
-        constexpr std::uint64_t kChunk = 1 << 16;
-        for (std::uint64_t begin; (begin = next.fetch_add(kChunk)) < count;)
-          for (std::uint64_t i = begin; i < std::min(begin + kChunk, count); ++i)
+        for (std::uint64_t begin; (begin = next.fetch_add(chunk)) < count;)
+          for (std::uint64_t i = begin; i < std::min(begin + chunk, count); ++i)
             visit(i, tallies[t]);
       });
   }
   time.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return tallies;
+}
+
+// Calls check(first, last, slice, tally) for [0, count) cut into one slice per core, each slice
+// (and so its first and last, and a seed taken from slice) the same from run to run.
+template <class Tally, class Check>
+std::vector<Tally> SlicesOnEveryCore(std::uint64_t count, Check check, SweepTime& time) {
+  const std::uint64_t slices = std::max(1u, std::thread::hardware_concurrency());
+  return OnEveryCore<Tally>(
+      slices,
+      [&](std::uint64_t slice, Tally& tally) {
+        check(count * slice / slices, count * (slice + 1) / slices, static_cast<unsigned>(slice), tally);
+      },
+      time, 1);
 }
 
 }  // namespace velmoras::tools

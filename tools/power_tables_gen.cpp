@@ -1,9 +1,10 @@
 // Writes numeric/power_fast_tables.h: the tables of Power's fast first attempt, each entry the exact
-// value (from MPFR at 256 bits) rounded to an Extended pair, and checks the reduction they serve.
+// value (from MPFR at 256 bits) rounded to a pair of binary64 values, and checks the reduction they
+// serve.
 //
 // Usage: power_tables_gen > numeric/power_fast_tables.h
-// A pair (hi, lo): hi = the value rounded to 64 bits, lo = the rest rounded to 64 bits, to nearest
-// even; so |value - hi - lo| <= 2^-128 |hi|. Both print as exact hexadecimal literals.
+// A pair (hi, lo): hi = the value rounded to 53 bits, lo = the rest rounded to 53 bits, to nearest
+// even; so |value - hi - lo| <= 2^-107 |hi|. Both print as exact hexadecimal literals.
 #include <mpfr.h>
 
 #include <cinttypes>
@@ -16,18 +17,18 @@ namespace {
 
 constexpr mpfr_prec_t kPrecision = 256;
 
-// The reduction's layout, repeated in numeric/power.cpp.
+// The reduction's layout, repeated in numeric/power_fast.cpp.
 constexpr int kFirstLow = 192, kFirstHigh = 384;  // m * 256 rounded, m in [3/4, 3/2)
 constexpr int kSecondReach = 192;                 // (m c1 - 1) * 2^16 rounded, within +-192
 
 void PrintPair(mpfr_t exact) {
   mpfr_t hi, rest;
   mpfr_inits2(kPrecision, hi, rest, static_cast<mpfr_ptr>(nullptr));
-  const long double h = mpfr_get_ld(exact, MPFR_RNDN);
-  mpfr_set_ld(hi, h, MPFR_RNDN);
+  const double h = mpfr_get_d(exact, MPFR_RNDN);
+  mpfr_set_d(hi, h, MPFR_RNDN);
   mpfr_sub(rest, exact, hi, MPFR_RNDN);  // exact at 256 bits
-  const long double l = mpfr_get_ld(rest, MPFR_RNDN);
-  std::printf("{%LaL, %LaL}", h, l);
+  const double l = mpfr_get_d(rest, MPFR_RNDN);
+  std::printf("{%a, %a}", h, l);
   mpfr_clears(hi, rest, static_cast<mpfr_ptr>(nullptr));
 }
 
@@ -37,6 +38,22 @@ std::uint64_t FirstReciprocal(int i) { return ((std::uint64_t{1} << 25) / i + 1)
 std::uint64_t SecondReciprocal(int j) {
   const std::uint64_t d = (std::uint64_t{1} << 16) + j;
   return ((std::uint64_t{1} << 39) / d + 1) >> 1;
+}
+
+// A constant as five binary64 parts, each the rest so far rounded to 53 bits: about 265 bits.
+constexpr mpfr_prec_t kConstantPrecision = 400;
+void PrintParts(mpfr_t exact) {
+  mpfr_t rest;
+  mpfr_init2(rest, kConstantPrecision);
+  mpfr_set(rest, exact, MPFR_RNDN);
+  std::printf("{");
+  for (int part = 0; part < 5; ++part) {
+    const double d = mpfr_get_d(rest, MPFR_RNDN);
+    mpfr_sub_d(rest, rest, d, MPFR_RNDN);  // exact at 400 bits
+    std::printf("%s%a", part == 0 ? "" : ", ", d);
+  }
+  std::printf("}");
+  mpfr_clear(rest);
 }
 
 // -log2(numerator / 2^scale).
@@ -92,20 +109,24 @@ double LargestZ() {
 int main() {
   const double largestZ = LargestZ();
   std::printf(
-      "// Power's fast first attempt: tables of binary logarithms and powers of two as exact Extended\n"
-      "// pairs. Written by tools/power_tables_gen.cpp (MPFR, 256 bits); do not edit by hand.\n"
+      "// Power's fast way: tables of binary logarithms and powers of two, and ln 2, as pairs of\n"
+      "// binary64 values. Written by tools/power_tables_gen.cpp (MPFR, 256 bits); do not edit by hand.\n"
       "#pragma once\n\n#include <cstdint>\n\nnamespace velmoras::power_fast_tables {\n\n"
-      "// hi + lo within 2^-128 |hi| of the value; |lo| <= half a unit in the last place of hi.\n"
-      "struct Pair {\n  long double hi;\n  long double lo;\n};\n\n");
+      "// hi + lo within 2^-107 |hi| of the value; |lo| <= half a unit in the last place of hi.\n"
+      "struct Pair {\n  double hi;\n  double lo;\n};\n\n");
   mpfr_t c;
-  mpfr_init2(c, kPrecision);
-  std::printf("inline constexpr Pair kLn2 = ");
+  mpfr_init2(c, kConstantPrecision);
+  std::printf("// ln 2 and 1 / ln 2, the program's one source of them: five parts, each the rest rounded to 53\n"
+              "// bits (within 2^-263 of the constant). The fast way takes the first two as its pair; the\n"
+              "// careful way's binary128 pairs are formed from all five (numeric/power_tables.h).\n");
+  std::printf("inline constexpr double kLn2Parts[5] = ");
   mpfr_const_log2(c, MPFR_RNDN);
-  PrintPair(c);
-  std::printf(";\ninline constexpr Pair kInverseLn2 = ");
+  PrintParts(c);
+  std::printf(";\ninline constexpr double kInverseLn2Parts[5] = ");
   mpfr_ui_div(c, 1, c, MPFR_RNDN);
-  PrintPair(c);
-  std::printf(";\n\n");
+  PrintParts(c);
+  std::printf(";\ninline constexpr Pair kLn2 = {kLn2Parts[0], kLn2Parts[1]};\n"
+              "inline constexpr Pair kInverseLn2 = {kInverseLn2Parts[0], kInverseLn2Parts[1]};\n\n");
   mpfr_clear(c);
 
   std::printf("// For i = %d..%d: c1 = round(2^24 / i) / 2^16, and -log2 c1.\n", kFirstLow, kFirstHigh);

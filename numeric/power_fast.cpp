@@ -1,0 +1,240 @@
+// Power's fast way: log2 of a binary32 base and 2^g - 1, each as an unevaluated sum hi + lo of two
+// binary64 values (about 106 bits) from the tables of numeric/power_fast_tables.h, with a proven
+// bound on the distance to the exact value, and the rounding of such a pair to 64 bits.
+//
+// Notation: u = 2^-53, the relative rounding error of one binary64 operation (round to nearest). A
+// table pair holds its value within 2^-107 |hi| (the value rounded, then the rest rounded).
+// TwoSum, FastTwoSum and TwoProduct below are exact: a sum or product equals hi + lo with no error
+// (no operand comes near the ends of the binary64 range: every magnitude here lies between 2^-1000
+// and 2^10). Every other operation rounds once, by at most u times its result's magnitude.
+// The bounds that the steps report are some 2^10 times the proven errors: that margin absorbs any
+// slip in counting small terms and still sends only about one step in 2^23 to the careful way.
+#include "numeric/power_fast.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+#include "numeric/power_fast_tables.h"
+
+namespace velmoras::power_fast {
+namespace {
+
+using power_fast_tables::Pair;
+
+inline Pair TwoSum(double a, double b) {
+  const double sum = a + b;
+  const double bPart = sum - a;
+  return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
+// Requires |a| >= |b| or a == 0.
+inline Pair FastTwoSum(double a, double b) {
+  const double sum = a + b;
+  return {sum, b - (sum - a)};
+}
+
+inline Pair TwoProduct(double a, double b) {
+  const double product = a * b;
+  return {product, std::fma(a, b, -product)};  // the exact rest of a * b
+}
+
+// 2^n as a binary64, |n| < 1000.
+inline double PowerOfTwo(int n) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + n) << 52); }
+
+constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // within 2^-108 of 1/3
+
+// log2 m, m a positive binary32 value.
+//
+// Reduction, in exact integer arithmetic: m = 2^k m1 with m1 = mi / 2^24 in [3/4, 3/2);
+// i = m1 256 rounded, c1 = kFirstReciprocal / 2^16 near 1/m1; m1 c1 = p1 / 2^40 exactly, within
+// 2^-8.4 of 1; j = (m1 c1 - 1) 2^16 rounded, c2 = kSecondReciprocal / 2^22 near 1/(1 + j/2^16); then
+// z = m1 c1 c2 - 1 = (p1 d - 2^62) / 2^62 exactly (p1 d < 2^63), |z| < 2^-16.99 for every binary32
+// significand (tools/power_tables_gen.cpp checks them all), and z is a binary64 (|p1 d - 2^62| <
+// 2^46). So, exactly, log2 m = k + T1 + T2 + L with T1 = -log2 c1, T2 = -log2 c2 (table pairs) and
+// L = ln(1 + z) / ln 2.
+//
+// Error bound, with S = |k| + |T1.hi| + |T2.hi| + |L.hi|:
+// - ln(1 + z) = z - z^2/2 + z^3/3 + z^4 (-1/4 + z/5 - z^2/6 + z^3/7) + R, |R| <= z^8/8/(1 - |z|)
+//   < 2^-121 |z|. z^2 = sq.hi + sq.lo exactly. z^3/3: sq.hi z exactly as a pair, sq.lo z and the
+//   products by 1/3 (within 2^-108) rounded: within 2^-102 z^3/3 < 2^-137 |z|. The last term,
+//   below 2^-52.9 |z|, from sq.hi^2 (3u) and a Horner bracket (2u, its terms after -1/4 below
+//   2^-18 of it): within 6u, below 2^-103.4 |z|. The sums: z - sq.hi/2 and the addition of
+//   z^3/3's hi are TwoSums (exact); the five low terms (each below 2^-51 |z|) add with five
+//   roundings, each below u 2^-49 |z|: 2^-99.6 |z|. So ln(1 + z) is held within 2^-99.4 |z|.
+// - Times 1/ln 2 (a table pair, within 2^-107): the pair renormalised by FastTwoSum (exact),
+//   TwoProduct exact, the two cross products and their additions round below 4u 2^-52 |L|, the
+//   dropped lo x lo below 2^-106 |L|. As |L| > |z|, L is within 2^-99 |L|.
+// - T1 and T2 within 2^-107 of their values (2^-106 S together). The three TwoSums of k, T1.hi, T2.hi,
+//   L.hi are exact; the six remainders and lo parts (each below u S) add with five roundings below
+//   u 6u S: 2^-100.4 S. The last FastTwoSum is exact.
+// In all hi + lo is within 2^-99 S + 2^-100.4 S + 2^-106 S < 2^-98.4 S of log2 m. The bound used is
+// S 2^-88 (S computed with relative error below 4u): some 2^10 times the proven one.
+[[gnu::always_inline]] inline Step Log2Kernel(float magnitude) {
+  namespace tables = power_fast_tables;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  const std::uint32_t fraction = bits & 0x7FFFFF;
+  const int biased = static_cast<int>(bits >> 23);
+  std::uint64_t significand = 0;  // m' = significand / 2^23 in [1, 2), m = 2^k m'
+  int k = 0;
+  if (biased == 0) {  // a binary32 subnormal
+    const int shift = std::countl_zero(fraction) - 8;
+    significand = std::uint64_t{fraction} << shift;
+    k = -126 - shift;
+  } else {
+    significand = fraction | 0x800000;
+    k = biased - 127;
+  }
+  std::uint64_t mi = 2 * significand;  // m1 = mi / 2^24
+  if (significand >= 0xC00000) {       // m' >= 3/2: m1 = m' / 2
+    mi = significand;
+    ++k;
+  }
+  const int i = static_cast<int>((mi + 0x8000) >> 16);
+  // For every non-zero finite binary32 magnitude i and j lie inside their tables; anything else (a
+  // zero, an infinity, a caller's mistake) is a step that cannot be formed, never read outside.
+  if (fraction == 0 && biased == 0)
+    return {0, 0, INFINITY};
+  if (i < tables::kFirstLow || i - tables::kFirstLow >= static_cast<int>(std::size(tables::kFirstReciprocal)))
+    return {0, 0, INFINITY};
+  const std::uint64_t p1 = mi * tables::kFirstReciprocal[i - tables::kFirstLow];
+  const std::int64_t j =
+      (static_cast<std::int64_t>(p1 - (std::uint64_t{1} << 40)) + (std::int64_t{1} << 23)) >> 24;
+  if (j + tables::kSecondReach < 0 ||
+      j + tables::kSecondReach >= static_cast<std::int64_t>(std::size(tables::kSecondReciprocal)))
+    return {0, 0, INFINITY};
+  const std::uint64_t w = p1 * tables::kSecondReciprocal[j + tables::kSecondReach];
+  const std::int64_t zScaled = static_cast<std::int64_t>(w - (std::uint64_t{1} << 62));
+  const double z = static_cast<double>(zScaled) * 0x1p-62;  // exact: |zScaled| < 2^46
+
+  const Pair square = TwoProduct(z, z);
+  const Pair cube = TwoProduct(square.hi, z);
+  const double cubeLo = cube.lo + square.lo * z;
+  const Pair third = TwoProduct(cube.hi, kThird.hi);
+  const double thirdLo = third.lo + (cube.hi * kThird.lo + cubeLo * kThird.hi);
+  const double bracket = -0.25 + z * (0.2 + z * (-1.0 / 6 + z * (1.0 / 7)));
+  const double last = (square.hi * square.hi) * bracket;
+  const Pair s = TwoSum(z, -0.5 * square.hi);
+  const Pair a = TwoSum(s.hi, third.hi);
+  const double lnLo = (((s.lo + a.lo) + -0.5 * square.lo) + thirdLo) + last;
+  const Pair ln = FastTwoSum(a.hi, lnLo);
+  Pair l = TwoProduct(ln.hi, tables::kInverseLn2.hi);
+  l.lo += ln.hi * tables::kInverseLn2.lo + ln.lo * tables::kInverseLn2.hi;
+
+  const Pair& t1 = tables::kFirstMinusLog2[i - tables::kFirstLow];
+  const Pair& t2 = tables::kSecondMinusLog2[j + tables::kSecondReach];
+  const double whole = static_cast<double>(k);
+  const Pair b = TwoSum(whole, t1.hi);
+  const Pair c = TwoSum(b.hi, t2.hi);
+  const Pair d = TwoSum(c.hi, l.hi);
+  const double lo = ((((b.lo + c.lo) + d.lo) + t1.lo) + t2.lo) + l.lo;
+  const double sum = std::fabs(whole) + std::fabs(t1.hi) + std::fabs(t2.hi) + std::fabs(l.hi);
+  const Pair v = FastTwoSum(d.hi, lo);
+  return {v.hi, v.lo, sum * 0x1p-88};
+}
+
+// 2^g - 1 for g = gHi + gLo in (0, 1/2].
+//
+// Reduction: N = g 2^16 rounded down, i = N / 256, j = N mod 256, r = g - N/2^16 in [0, 2^-16),
+// exact: gHi - N/2^16 is exact (both multiples of gHi's unit, the difference below 2^-16), and r is
+// that plus gLo by TwoSum. (When gHi is a multiple of 2^-16 and gLo < 0, N is one less.) With
+// A = 2^(i/256) - 1 and B = 2^(j/65536) - 1 from the tables and C = e^(r ln 2) - 1, exactly
+//   t = (1 + A)(1 + B)(1 + C) - 1 = D + C + D C,  D = A + B + A B,
+// every term at least 0: each error below counts relative to its own term, hence to t.
+//
+// Error bound:
+// - x = r ln 2 as a pair (TwoProduct by ln2.hi, the two cross terms and the addition rounded, ln 2
+//   within 2^-107): within 2^-103 x; x < 2^-16.5, where e^x - 1 moves by at most 1.0001 times a
+//   change of x.
+// - e^x - 1 = x + x^2/2 + x^3/6 + x^4 (1/24 + x/120 + x^2/720) + R, R < 1.0001 x^7/5040 < 2^-111 x.
+//   x^2 as TwoProduct of x.hi plus 2 x.hi x.lo (rounded; x.lo^2 dropped): within 2^-104 x^2. x^3/6
+//   as a pair like z^3/3 above: within 2^-102 x^3/6 < 2^-137 x. The last term (below 2^-54.2 x)
+//   within 6u: 2^-104.6 x. The TwoSums exact; the six low terms (below 2^-51 x each) add with six
+//   roundings below u 2^-48.4 x: 2^-99.8 x. So C is held within 2^-99.3 C (C >= x).
+// - A B by TwoProduct with cross terms: within 2^-104 A B; D's remainders and lo parts (five terms
+//   below u D, the tables within 2^-107) add with four roundings: D within 2^-102 D.
+// - D C as a pair from D (2^-102) and C (2^-99.3): within 2^-99 D C; the final sum's five low terms
+//   (below u t each) add with four roundings below 2^-102.6 t.
+// In all hi + lo is within 2^-98.9 (D + C + D C) + 2^-102.6 t < 2^-98.8 t of t. The bound used is
+// 2^-88 hi (hi within u of t): some 2^10 times the proven one.
+[[gnu::always_inline]] inline Step Exp2Minus1Kernel(double gHi, double gLo) {
+  namespace tables = power_fast_tables;
+  if (!(gHi >= 0x1p-900 && gHi <= 0.5) || (gHi == 0.5 && gLo > 0))
+    return {0, 0, INFINITY};  // outside (0, 1/2], or too small for the binary64 range
+  std::uint64_t n = static_cast<std::uint64_t>(gHi * 0x1p16);  // rounded down: gHi is positive
+  double rHi = gHi - static_cast<double>(n) * 0x1p-16;
+  if (rHi == 0 && gLo < 0) {
+    --n;
+    rHi = 0x1p-16;
+  }
+  const Pair r = TwoSum(rHi, gLo);
+
+  Pair x = TwoProduct(r.hi, tables::kLn2.hi);
+  x.lo += r.hi * tables::kLn2.lo + r.lo * tables::kLn2.hi;
+  Pair square = TwoProduct(x.hi, x.hi);
+  square.lo += 2 * x.hi * x.lo;
+  const Pair cube = TwoProduct(square.hi, x.hi);
+  const double cubeLo = cube.lo + (square.lo * x.hi + square.hi * x.lo);
+  const Pair sixth = TwoProduct(cube.hi, 0.5 * kThird.hi);
+  const double sixthLo = sixth.lo + (cube.hi * (0.5 * kThird.lo) + cubeLo * (0.5 * kThird.hi));
+  const double bracket = 1.0 / 24 + x.hi * (1.0 / 120 + x.hi * (1.0 / 720));
+  const double last = (square.hi * square.hi) * bracket;
+  const Pair s = TwoSum(x.hi, 0.5 * square.hi);
+  const Pair a = TwoSum(s.hi, sixth.hi);
+  const double cLo = ((((s.lo + a.lo) + x.lo) + 0.5 * square.lo) + sixthLo) + last;
+  const Pair c = FastTwoSum(a.hi, cLo);
+
+  const Pair& p = tables::kCoarseExp2Minus1[n >> 8];
+  const Pair& q = tables::kFineExp2Minus1[n & 0xFF];
+  Pair pq = TwoProduct(p.hi, q.hi);
+  pq.lo += p.hi * q.lo + p.lo * q.hi;
+  const Pair d1 = TwoSum(p.hi, q.hi);
+  const Pair d2 = TwoSum(d1.hi, pq.hi);
+  const Pair d = FastTwoSum(d2.hi, (((d1.lo + d2.lo) + p.lo) + q.lo) + pq.lo);
+  Pair dc = TwoProduct(d.hi, c.hi);
+  dc.lo += d.hi * c.lo + d.lo * c.hi;
+  const Pair s1 = TwoSum(d.hi, c.hi);
+  const Pair s2 = TwoSum(s1.hi, dc.hi);
+  const double lo = (((s1.lo + s2.lo) + d.lo) + c.lo) + dc.lo;
+  const Pair v = FastTwoSum(s2.hi, lo);
+  return {v.hi, v.lo, v.hi * 0x1p-88};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same kernels compiled for the fused multiply-add instruction: std::fma inlines to it.
+[[gnu::target("fma")]] Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
+[[gnu::target("fma")]] Step Exp2Minus1WithUnit(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
+const bool kFmaUnit = __builtin_cpu_supports("fma");
+#else
+Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
+Step Exp2Minus1WithUnit(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
+constexpr bool kFmaUnit = true;  // std::fma is the processor's own instruction on these targets
+#endif
+// std::fma as the library gives it (a call; exact, slower on a processor without the instruction).
+Step Log2InSoftware(float magnitude) { return Log2Kernel(magnitude); }
+Step Exp2Minus1InSoftware(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
+
+}  // namespace
+
+bool FmaUnitPresent() { return kFmaUnit; }
+
+Step Log2(float magnitude, Fma fma) {
+  return fma == Fma::kUnit ? Log2WithUnit(magnitude) : Log2InSoftware(magnitude);
+}
+
+Step Exp2Minus1(double gHi, double gLo, Fma fma) {
+  return fma == Fma::kUnit ? Exp2Minus1WithUnit(gHi, gLo) : Exp2Minus1InSoftware(gHi, gLo);
+}
+
+// e log2 m: for 2 exact (both parts doubled); for 3 the product 3 hi as the TwoSum of 2 hi and hi
+// (exact), 3 lo and the addition rounded (below 2u 3 |lo| <= 2^-103 |3 hi|), renormalised exactly.
+Step Times(const Step& log2, int exponent) {
+  if (exponent == 2)
+    return {2 * log2.hi, 2 * log2.lo, 2 * log2.bound};
+  const Pair p = TwoSum(2 * log2.hi, log2.hi);
+  const Pair v = FastTwoSum(p.hi, p.lo + 3 * log2.lo);
+  return {v.hi, v.lo, 3 * log2.bound + std::fabs(v.hi) * 0x1p-100};
+}
+
+}  // namespace velmoras::power_fast

@@ -1,0 +1,83 @@
+// Power's fast way, inside numeric/ only: its two transcendental steps in pairs of binary64 values
+// with fused multiply-add, table-driven, each with a proven error bound, and the one rounding of such
+// a pair to a 64-bit significand. Whole-number and binary64 arithmetic only (no Extended operation),
+// so the same code and the same bits serve any machine with IEEE binary64 and a correct std::fma.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace velmoras::power_fast {
+
+// An approximation hi + lo of an exact value v: |v - (hi + lo)| <= bound, |lo| at most half a unit in
+// the last place of hi. A step that cannot be formed has bound = +infinity (never rounded).
+struct Step {
+  double hi = 0;
+  double lo = 0;
+  double bound = 0;
+};
+
+// The unit that forms the products: the processor's fused multiply-add instruction, or std::fma in
+// software where the processor has none. Both give the same bits (an exact product-and-add rounded
+// once); Power takes the first the processor has (FmaUnitPresent), the tests both.
+enum class Fma { kUnit, kSoftware };
+bool FmaUnitPresent();
+
+// log2 m for m a positive binary32 value (normal or subnormal).
+Step Log2(float magnitude, Fma fma);
+// e * log2 m from Log2's step, e = 2 or 3: the y of Power's program calls.
+Step Times(const Step& log2, int exponent);
+// 2^g - 1 for g = gHi + gLo in (0, 1/2] (|gLo| at most half a unit in the last place of gHi); g
+// below 2^-900 (never formed) is a step that cannot be formed.
+Step Exp2Minus1(double gHi, double gLo, Fma fma);
+
+// A value held exactly as hi + lo, |lo| at most half a unit in the last place of hi.
+struct Exact {
+  double hi = 0;
+  double lo = 0;
+};
+
+// The exact value of a step rounded to a 64-bit significand, to nearest even, when no point halfway
+// between two 64-bit neighbours lies within step.bound of hi + lo: true, and *rounded holds it
+// (the same hi, lo on the 64-bit grid; one Extended addition of the two gives the Extended).
+// False when such a midpoint lies within reach (the caller then takes the careful way). Inline: its
+// pair goes on in registers (a pair stored at once and loaded in halves by the x87 unit stalls).
+inline bool CertainlyRounded(const Step& step, Exact* rounded);
+
+// ---- Inline parts ------------------------------------------------------------------------------
+
+// 2^n as a binary64, |n| < 1000.
+inline double TwoToThe(int n) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + n) << 52); }
+
+// With hi = H 2^q (H a 53-bit whole number) and the exact value within bound of hi + lo: in units of
+// the 64-bit grid of hi's binade, 2^(q - 11), the value is H 2^11 + L, L = lo 2^(11 - q) (|L| <=
+// 2^10, exact); the midpoints nearest it are N +- 1/2, N = L rounded to a whole number, at the
+// distance 1/2 - |L - N|, and the rounding is certain when that exceeds the bound in those units.
+// When H = 2^52 and lo < 0 the value lies in the binade below, whose grid is twice as fine: the same
+// with 2^(12 - q). The bound, at most 2^-80 of hi, is far below a quarter unit, so the finer grid
+// below a power of two never comes within reach of a value on the coarser one.
+inline bool CertainlyRounded(const Step& step, Exact* rounded) {
+  if (step.hi == 0) {
+    *rounded = {};
+    return step.bound == 0;  // an exact zero
+  }
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(step.hi);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased < 200 || biased > 1800 || !(step.bound < std::fabs(step.hi) * 0x1p-80))
+    return false;  // beyond the magnitudes a step forms, or a bound too wide to say anything
+  const bool negative = (bits >> 63) != 0;
+  const bool powerOfTwo = (bits & ((std::uint64_t{1} << 52) - 1)) == 0;
+  const double lo = negative ? -step.lo : step.lo;  // toward larger magnitude
+  const int shift = (powerOfTwo && lo < 0 ? 12 : 11) - (biased - 1075);
+  const double l = lo * TwoToThe(shift);
+  const double n = (l + 0x1.8p52) - 0x1.8p52;  // to nearest: |l| <= 2^11
+  if (!(0.5 - std::fabs(l - n) > step.bound * TwoToThe(shift)))
+    return false;
+  *rounded = {step.hi, (negative ? -n : n) * TwoToThe(-shift)};  // exact: n has at most 12 bits
+  return true;
+}
+
+
+
+}  // namespace velmoras::power_fast
