@@ -42,16 +42,26 @@ bool IsBinary32(Extended v, float* narrow) {
 #endif
 }
 
-// r 2^n, exact for r in [1/2, 2] and |n| < 1000. In the x87 build by a product with 2^n formed from
-// the fields of a binary64 (an Extended's memory layout is not read back: storing a value in one
-// width and loading it in another stalls the processor).
-Extended ScaleSmall(Extended r, int n) {
+// The Extended steps after t, without the finite test of each operation: every value they form is
+// finite (1 + t in [1, 2], its reciprocal, 2^(hi + lo) of a pair), and the one test after the
+// scaling catches a result beyond the range. ScaleSmall: r 2^n, exact for r in [1/2, 2] and
+// |n| < 1000; in the x87 build a product with 2^n formed from the fields of a binary64 (an
+// Extended's memory layout is not read back: storing a value in one width and loading it in
+// another stalls the processor).
 #if VELMORAS_SOFT_EXTENDED
-  return ScaleByPowerOfTwo(r, n);
+Extended OnePlus(Extended t) { return Extended{SoftAdd(SoftFromWhole(1), t.value)}; }
+Extended Reciprocal(Extended r) { return Extended{SoftDivide(SoftFromWhole(1), r.value)}; }
+Extended ScaleSmall(Extended r, int n) { return ScaleByPowerOfTwo(r, n); }
+Extended Join(power_fast::Exact v) { return Extended{SoftAdd(SoftFromDouble(v.hi), SoftFromDouble(v.lo))}; }
 #else
-  return r * Extended{static_cast<long double>(power_fast::TwoToThe(n))};
-#endif
+Extended OnePlus(Extended t) { return Extended{t.value + 1.0L}; }
+Extended Reciprocal(Extended r) { return Extended{1.0L / r.value}; }
+Extended ScaleSmall(Extended r, int n) {
+  return Extended{r.value * static_cast<long double>(power_fast::TwoToThe(n))};
 }
+Extended Join(power_fast::Exact v) { return Extended{static_cast<long double>(v.hi) + v.lo}; }
+#endif
+// (Join: hi + lo of a pair that holds a 64-bit value, as that Extended: one exact addition.)
 
 // v as the nearest binary64 (v finite, within the binary64 range).
 double NearestDouble(Extended v) { return static_cast<double>(ToLongDouble(v)); }
@@ -73,9 +83,6 @@ power_fast::Exact Split(Extended v) {
   const double hi = NearestDouble(v);
   return {hi, NearestDouble(v - FromDouble(hi))};  // both exact: v has 64 bits
 }
-
-// hi + lo of a pair that holds a 64-bit value, as that Extended: one exact addition.
-Extended Join(power_fast::Exact v) { return FromDouble(v.hi) + FromDouble(v.lo); }
 
 // y = e * log2 |b| rounded once, as an exact pair; a y out of range as +-infinity in hi. fast: b is
 // the binary32 narrow and e is 2 or 3.
@@ -148,9 +155,9 @@ Extended StepT(power_fast::Exact g, bool fast, PowerWay way) {
   const WholeAndFraction nf = Nearest(y);
   // t = 2^|f| - 1, then r.
   const power_fast::Exact g = nf.f.hi < 0 ? power_fast::Exact{-nf.f.hi, -nf.f.lo} : nf.f;
-  Extended r = StepT(g, fast, way) + 1;
+  Extended r = OnePlus(StepT(g, fast, way));
   if (nf.f.hi < 0)
-    r = Extended{1} / r;
+    r = Reciprocal(r);
   if (nf.n != 0)
     r = nf.n > -1000 && nf.n < 1000 ? ScaleSmall(r, nf.n)  // exact: r 2^n stays normal
                                     : ScaleByPowerOfTwo(r, nf.n);  // exact while normal, else rounded

@@ -15,11 +15,12 @@ namespace velmoras {
 // the addition of 1, the reciprocal and the scaling are Extended operations. The steps run under the
 // program's settings whatever the caller's; on return the caller's control word is back and the
 // exception flags are as they were at the call (a result repeated from the memo of recent bases
-// runs no step at all). One exception: for e = 2 or 3 and a base in the binary32 range that is not
-// a binary32 value (never formed: the program's bases are Reals), the test for that clears the
-// inexact and underflow flags, whatever they were. A result beyond the Extended range (only for y from
-// 16384 up, which this program never forms) faults "Overflow"; an infinite or NaN operand (never
-// formed) faults too.
+// runs no step at all). One exception, in the x87 build: for e = 2 or 3 and a base in the binary32
+// range that is not a binary32 value (never formed: the program's bases are Reals), the test for
+// that clears the inexact and underflow flags, whatever they were. (The software Extended has no
+// flags of its own: there the guard clears the floating-point flags that the binary64 and
+// binary128 steps raise.) A result beyond the Extended range (only for y from 16384 up, which this
+// program never forms) faults "Overflow"; an infinite or NaN operand (never formed) faults too.
 inline Extended Power(Extended base, Extended exponent);
 
 // ---- Power's parts: the program's own calls inline, everything else out of line -----------------

@@ -81,13 +81,6 @@ SoftExtended FromLongDoubleArithmetic(long double v) {
 
 }  // namespace
 
-SoftWide SoftShiftRounded(SoftWide m, int drop) {
-  const SoftWide kept = m >> drop;
-  const SoftWide rest = m - (kept << drop);
-  const SoftWide half = SoftWide{1} << (drop - 1);
-  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
-}
-
 SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
   if (m == 0) return Zero(negative);
   const int highest = HighestBit(m);

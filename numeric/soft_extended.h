@@ -33,7 +33,13 @@ inline constexpr int kSoftInfinityBiased = 0x7FFF;
 SoftExtended SoftRound(bool negative, SoftWide m, int exponent);
 
 // m / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
-SoftWide SoftShiftRounded(SoftWide m, int drop);
+// (Inline: the number parser rounds its products with it on every answer.)
+inline SoftWide SoftShiftRounded(SoftWide m, int drop) {
+  const SoftWide kept = m >> drop;
+  const SoftWide rest = m - (kept << drop);
+  const SoftWide half = SoftWide{1} << (drop - 1);
+  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+}
 
 // Exact conversions.
 constexpr SoftExtended SoftFromWhole(std::int64_t whole) {

@@ -245,12 +245,7 @@ std::vector<std::string> CheckPairs(std::uint64_t count, std::uint64_t seed) {
         }
       },
       time);
-  std::vector<std::string> failures;
-  for (const auto& mine : tallies)
-    for (const auto& m : mine)
-      if (failures.size() < 20)
-        failures.push_back(m);
-  return failures;
+  return tools::FirstNotes(tallies);
 }
 
 // The model itself, on values whose rounding is known.

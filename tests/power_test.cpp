@@ -272,12 +272,7 @@ std::vector<std::string> Parallel(std::uint64_t count, Check check) {
         mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);  // MPFR's constants cached by this thread go with it
       },
       time);
-  std::vector<std::string> failures;
-  for (const auto& mine : tallies)
-    for (const auto& m : mine)
-      if (failures.size() < 20)
-        failures.push_back(m);
-  return failures;
+  return tools::FirstNotes(tallies);
 }
 
 std::string Describe(long double base, long double exponent, const Outcome& got, const Outcome& want) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,16 @@ std::vector<Tally> SlicesOnEveryCore(std::uint64_t count, Check check, SweepTime
         check(count * slice / slices, count * (slice + 1) / slices, static_cast<unsigned>(slice), tally);
       },
       time, 1);
+}
+
+// The first `most` notes of every thread's list, in thread order: a failed check's report.
+inline std::vector<std::string> FirstNotes(const std::vector<std::vector<std::string>>& tallies, std::size_t most = 20) {
+  std::vector<std::string> notes;
+  for (const auto& mine : tallies)
+    for (const auto& note : mine)
+      if (notes.size() < most)
+        notes.push_back(note);
+  return notes;
 }
 
 }  // namespace velmoras::tools
