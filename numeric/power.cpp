@@ -34,8 +34,8 @@ bool CountsAsZero(Extended v) { return std::fabs(v.value) < 0x1p-16382L; }
 // True when v (finite, not zero) is exactly a binary32 value; *narrow gets it.
 bool IsBinary32(Extended v, float* narrow) {
 #if VELMORAS_SOFT_EXTENDED
-  *narrow = SoftToFloat(v.value);  // a value beyond the range gives infinity: not equal
-  return FromDouble(*narrow) == v;
+  *narrow = SoftToFloat(v.value);  // a value beyond the range gives infinity: not a binary32
+  return std::isfinite(*narrow) && FromDouble(*narrow) == v;
 #else
   *narrow = static_cast<float>(v.value);
   return static_cast<long double>(*narrow) == v.value;

@@ -2,6 +2,8 @@
 // two, each step correctly rounded to a 64-bit significand so every machine gives the same bits.
 #pragma once
 
+#include <cmath>
+
 #include "numeric/real.h"
 
 namespace velmoras {
@@ -42,7 +44,7 @@ inline Extended Power(Extended base, Extended exponent) {
   // The software conversions raise no flag: a base that is not a non-zero binary32 value simply
   // takes the general way.
   const float narrow = SoftToFloat(base.value);
-  if (narrow == 0 || FieldsOf(FromDouble(narrow)) != FieldsOf(base))  // also beyond the range
+  if (narrow == 0 || !std::isfinite(narrow) || FieldsOf(FromDouble(narrow)) != FieldsOf(base))
     return power_parts::OfAny(base, exponent, false);
   return power_parts::OfBinary32(narrow, square);
 }
