@@ -209,36 +209,116 @@ FastFallbacks FastFallbackCount() { return fallbacks; }
 
 namespace {
 
-// The last kMemoSize binary32 bases of this thread, by the bits of |b|, replaced oldest first, each
-// with its square and cube: both are formed at the first call for the base, from one logarithm, in
-// one pass under one guard. The program squares and cubes each coordinate of an edge's end node,
-// and the next edge starts at that node: 20 calls per edge on 4 bases, 2 of them new, so 8 entries
-// keep what the next edges ask again. Power is a function of its operands' bits alone (the caller's
-// settings do not enter), and for a non-zero binary32 base -b gives b's square and b's cube
-// negated, so a stored result is the result. (Such a base never faults.) thread_local: tests call
-// Power from several threads.
-constexpr int kMemoSize = 8;
-struct MemoEntry {
-  std::uint32_t magnitude = 0;  // |b|'s binary32 bits; 0 (a zero base) is never stored
-  Extended square = 0;
-  Extended cube = 0;  // of |b|
+// ---- The program's calls: the square and the cube of one base ------------------------------------
+
+// The careful way for a step of the fast way that may lie next to a midpoint. Out of line, and with
+// binary64 operands only: an Extended passed in memory and read back in pieces would stall the hot
+// path that calls them.
+[[gnu::noinline, gnu::cold]] power_fast::Exact CarefulY(float magnitude, int exponent) {
+  ++fallbacks.log2Times;
+  return Split(power_careful::Log2Times(FromDouble(magnitude), exponent,
+                                        power_careful::Method::kBinary128First));
+}
+[[gnu::noinline, gnu::cold]] Extended CarefulT(power_fast::Exact g) {
+  ++fallbacks.exp2Minus1;
+  return power_careful::Exp2Minus1(Join(g), power_careful::Method::kBinary128First);
+}
+
+// 2^|f| - 1 rounded once from the fast way's step for it, else the careful way; exactly 0 for
+// f = 0 (y a whole number, as for a power of two), for which no step is formed.
+Extended RoundedT(const power_fast::Step& step, power_fast::Exact f) {
+  if (f.hi == 0)
+    return 0;
+  power_fast::Exact t;
+  if (power_fast::CertainlyRounded(step, &t)) [[likely]]
+    return Join(t);
+  return CarefulT(f.hi < 0 ? power_fast::Exact{-f.hi, -f.lo} : f);
+}
+
+// r = (1 + t), inverted for a negative f, times 2^n; exact scaling (|n| < 1000 here).
+// Both r and its reciprocal are formed and one chosen without a branch: the sign of f is as good as
+// random. ScaleSmall by 2^0 is exact too.
+[[gnu::always_inline]] inline Extended Finish(Extended t, const WholeAndFraction& nf) {
+  const Extended r = OnePlus(t);
+  const Extended inverse = Reciprocal(r);
+  return ScaleSmall(nf.f.hi < 0 ? inverse : r, nf.n);
+}
+
+// b^2 and b^3 of a positive binary32 b the fast way, from one logarithm, both chains side by side
+// (they are independent after the logarithm, and the processor overlaps them); each 2^|f| - 1 from
+// b^2 or b^3 itself and the rounding error of y (power_fast::Exp2Minus1FromPowers). For such a base
+// |y| <= 3 * 149, so y is never out of range, |n| < 450 and neither result leaves the range: no
+// range test is needed. The caller has the program's settings in force.
+struct SquareAndCube {
+  Extended square;
+  Extended cube;
 };
+SquareAndCube SquareAndCubeOf(float magnitude) {
+  const power_fast::Fma fma = FmaOf(PowerWay::kFast);
+  const power_fast::Step log2 = power_fast::Log2(magnitude, fma);
+  power_fast::PowerOfY square{magnitude, 2, power_fast::Times(log2, 2), {}, 0, false};
+  power_fast::PowerOfY cube{magnitude, 3, power_fast::Times(log2, 3), {}, 0, false};
+  if (!power_fast::CertainlyRounded(square.v, &square.y)) [[unlikely]]
+    square.y = CarefulY(magnitude, 2);
+  if (!power_fast::CertainlyRounded(cube.v, &cube.y)) [[unlikely]]
+    cube.y = CarefulY(magnitude, 3);
+  const WholeAndFraction nf2 = Nearest(square.y);
+  const WholeAndFraction nf3 = Nearest(cube.y);
+  square.n = nf2.n;
+  square.negativeF = nf2.f.hi < 0;
+  cube.n = nf3.n;
+  cube.negativeF = nf3.f.hi < 0;
+  power_fast::Step t[2];
+  power_fast::Exp2Minus1FromPowers(square, cube, fma, t);
+  return {Finish(RoundedT(t[0], nf2.f), nf2), Finish(RoundedT(t[1], nf3.f), nf3)};
+}
+
+// Puts the program's control word in force for Power's steps and the caller's back afterwards; in
+// the program both are the same and nothing is written. The exception flags are left as the steps
+// leave them (they can only add inexact, as any Extended operation does; nothing reads them).
+class ProgramControlWord {
+ public:
+  ProgramControlWord() : saved_(ReadControlWord()) {
+    if (saved_ != kProgramControlWord) [[unlikely]]
+      WriteControlWord(kProgramControlWord);
+  }
+  ~ProgramControlWord() {
+    if (saved_ != kProgramControlWord) [[unlikely]]
+      WriteControlWord(saved_);
+  }
+  ProgramControlWord(const ProgramControlWord&) = delete;
+  ProgramControlWord& operator=(const ProgramControlWord&) = delete;
+
+ private:
+  std::uint16_t saved_;
+};
+
+// The last kMemoSize binary32 bases of this thread, by the bits of |b|, replaced oldest first, each
+// with its square and cube: both are formed at the first call for the base, from one logarithm. The
+// program squares and cubes each coordinate of an edge's end node, and the next edge starts at that
+// node: 20 calls per edge on 4 bases, 2 of them new, so 8 entries keep what the next edges ask
+// again. Power is a function of its operands' bits alone (the caller's settings do not enter), and
+// for a non-zero binary32 base -b gives b's square and b's cube negated, so a stored result is the
+// result. (Such a base never faults.) thread_local: tests call Power from several threads.
+constexpr int kMemoSize = 8;
 struct Memo {
-  MemoEntry entries[kMemoSize];
+  std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s binary32 bits; 0 (a zero base) is never stored
+  Extended squares[kMemoSize] = {};
+  Extended cubes[kMemoSize] = {};  // of |b|
   int next = 0;  // the entry replaced next
 };
 thread_local Memo memo;
 
-// The square and cube of magnitude, a positive binary32, the fast way with one logarithm, into entry.
-void SquareAndCube(float magnitude, MemoEntry& entry) {
-  ArithmeticSettingsGuard guard;  // the caller's settings and flags come back
-  if (ReadControlWord() != kProgramControlWord)
-    WriteControlWord(kProgramControlWord);
-  const power_fast::Step log2 = power_fast::Log2(magnitude, FmaOf(PowerWay::kFast));
-  const Extended b = FromDouble(magnitude);
-  entry.magnitude = std::bit_cast<std::uint32_t>(magnitude);
-  entry.square = PowerSteps(b, 2, false, magnitude, true, PowerWay::kFast, &log2);
-  entry.cube = PowerSteps(b, 3, false, magnitude, true, PowerWay::kFast, &log2);
+// A base not in the memo: its square and cube formed into the entry replaced next; its index.
+[[gnu::noinline]] int Remember(std::uint32_t magnitude) {
+  const int entry = memo.next;
+  memo.next = (memo.next + 1) % kMemoSize;
+  const ProgramControlWord settings;
+  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude));
+  memo.magnitudes[entry] = magnitude;
+  memo.squares[entry] = formed.square;
+  memo.cubes[entry] = formed.cube;
+  return entry;
 }
 
 }  // namespace
@@ -258,21 +338,13 @@ Extended OfAny(Extended base, Extended exponent, bool clearFlags) {
 Extended OfBinary32(float base, bool square) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(base);
   const std::uint32_t magnitude = bits & 0x7FFFFFFF;
-  const MemoEntry* entry = nullptr;
-  for (const MemoEntry& e : memo.entries) {
-    if (e.magnitude == magnitude) {
-      entry = &e;
-      break;
-    }
-  }
-  if (entry == nullptr) {
-    SquareAndCube(std::bit_cast<float>(magnitude), memo.entries[memo.next]);
-    entry = &memo.entries[memo.next];
-    memo.next = (memo.next + 1) % kMemoSize;
-  }
+  unsigned found = 0;  // one bit an entry, gathered without a branch (the compiler vectorises it)
+  for (int i = 0; i < kMemoSize; ++i)
+    found |= static_cast<unsigned>(memo.magnitudes[i] == magnitude) << i;
+  const int entry = found != 0 ? std::countr_zero(found) : Remember(magnitude);
   if (square)
-    return entry->square;
-  return bits != magnitude ? -entry->cube : entry->cube;  // no flag: a change of sign
+    return memo.squares[entry];
+  return bits != magnitude ? -memo.cubes[entry] : memo.cubes[entry];  // a change of sign
 }
 
 }  // namespace power_parts

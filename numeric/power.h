@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 
 #include "numeric/real.h"
 
@@ -15,15 +16,25 @@ namespace velmoras {
 // nearest even, f = y - n; r = (2^|f| - 1) + 1, inverted for negative f, scaled by 2^n.
 // y and 2^|f| - 1 are each the exact value rounded once to a 64-bit significand, to nearest even;
 // the addition of 1, the reciprocal and the scaling are Extended operations. The steps run under the
-// program's settings whatever the caller's; on return the caller's control word is back and the
-// exception flags are as they were at the call (a result repeated from the memo of recent bases
-// runs no step at all). One exception, in the x87 build: for e = 2 or 3 and a base in the binary32
-// range that is not a binary32 value (never formed: the program's bases are Reals), the test for
-// that clears the inexact and underflow flags, whatever they were. (The software Extended has no
-// flags of its own: there the guard clears the floating-point flags that the binary64 and
-// binary128 steps raise.) A result beyond the Extended range (only for y from 16384 up, which this
-// program never forms) faults "Overflow"; an infinite or NaN operand (never formed) faults too.
+// program's settings whatever the caller's; on return the caller's control word is back. The
+// exception flags: the program's own calls (a non-zero binary32 base, e = 2 or 3) may leave inexact
+// raised, as any Extended operation does (nothing reads the flags: faults are explicit tests); a
+// result repeated from the memo of recent bases runs no step at all; every other call leaves the
+// flags as they were at the call, with one exception in the x87 build: for e = 2 or 3 and a base
+// in the binary32 range that is not a binary32 value (never formed: the program's bases are Reals),
+// the test for that clears the inexact and underflow flags, whatever they were. (The software
+// Extended has no flags of its own: there the guard clears the floating-point flags that the
+// binary64 and binary128 steps raise.) A result beyond the Extended range (only for y from 16384
+// up, which this program never forms) faults "Overflow"; an infinite or NaN operand (never formed)
+// faults too.
 inline Extended Power(Extended base, Extended exponent);
+
+// The routine's own calls, as its statements write them: a stored Real base and a whole exponent.
+// The same as Power(Extended{base}, Extended{exponent}) (both conversions are exact), without
+// converting the base back to find it a binary32. (A template so that it takes a Real only: an
+// Extended base, which would convert to a Real by a store, always takes the general Power.)
+template <std::same_as<Real> Stored>
+inline Extended Power(Stored base, int exponent);
 
 // ---- Power's parts: the program's own calls inline, everything else out of line -----------------
 
@@ -63,5 +74,13 @@ inline Extended Power(Extended base, Extended exponent) {
   return power_parts::OfBinary32(narrow, e == 2);
 }
 #endif
+
+template <std::same_as<Real> Stored>
+inline Extended Power(Stored base, int exponent) {
+  const bool programExponent = exponent == 2 || exponent == 3;
+  if (!programExponent || (base.Bits() & 0x7FFFFFFF) == 0)
+    return power_parts::OfAny(base, Extended{exponent}, false);  // a zero is not kept in the memo
+  return power_parts::OfBinary32(base.ToFloat(), exponent == 2);
+}
 
 }  // namespace velmoras

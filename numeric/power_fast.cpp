@@ -7,8 +7,9 @@
 // TwoSum, FastTwoSum and TwoProduct below are exact: a sum or product equals hi + lo with no error
 // (no operand comes near the ends of the binary64 range: every magnitude here lies between 2^-1000
 // and 2^10). Every other operation rounds once, by at most u times its result's magnitude.
-// The bounds that the steps report are some 2^10 times the proven errors: that margin absorbs any
-// slip in counting small terms and still sends only about one step in 2^23 to the careful way.
+// The bounds that the steps report are some 2^4 to 2^10 times the proven errors: that margin absorbs
+// any slip in counting small terms and still sends only about one y in 2^23, and one 2^|f| - 1 in
+// some 2^13, to the careful way.
 #include "numeric/power_fast.h"
 
 #include <bit>
@@ -70,7 +71,9 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
 //   L.hi are exact; the six remainders and lo parts (each below u S) add with five roundings below
 //   u 6u S: 2^-100.4 S. The last FastTwoSum is exact.
 // In all hi + lo is within 2^-99 S + 2^-100.4 S + 2^-106 S < 2^-98.4 S of log2 m. The bound used is
-// S 2^-88 (S computed with relative error below 4u): some 2^10 times the proven one.
+// S 2^-94 (S computed with relative error below 4u): some 2^4 times the proven one. (It also bounds
+// the rounding error of y, from which Power's square and cube form 2^|f| - 1: a tighter bound there
+// sends fewer of those steps to the careful way.)
 [[gnu::always_inline]] inline Step Log2Kernel(float magnitude) {
   namespace tables = power_fast_tables;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
@@ -131,7 +134,7 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
   const double lo = ((((b.lo + c.lo) + d.lo) + t1.lo) + t2.lo) + l.lo;
   const double sum = std::fabs(whole) + std::fabs(t1.hi) + std::fabs(t2.hi) + std::fabs(l.hi);
   const Pair v = FastTwoSum(d.hi, lo);
-  return {v.hi, v.lo, sum * 0x1p-88};
+  return {v.hi, v.lo, sum * 0x1p-94};
 }
 
 // 2^g - 1 for g = gHi + gLo in (0, 1/2].
@@ -201,19 +204,83 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
   return {v.hi, v.lo, v.hi * 0x1p-88};
 }
 
+
+// 2^|f| - 1 from the power, for p = {m, e, v, y, n, f's sign} (PowerOfY).
+//
+// With delta = y - e log2 m exactly (the rounding error of y; |delta| <= 2^-56, half a 64-bit unit
+// of |y| < 2^9), 2^y = m^e 2^delta, and with P = m^e 2^-n and Q = 1/P:
+//   f > 0:  t = 2^f - 1  = (P - 1) + P (2^delta - 1)
+//   f < 0:  t = 2^-f - 1 = (Q - 1) + Q (2^-delta - 1)
+// and 2^±delta - 1 = ±delta ln 2 + e2, |e2| <= (delta ln 2)^2 < 2^-113. P and Q lie in
+// [2^-1/2 (1 - 2^-55), 2^1/2 (1 + 2^-55)], within [1/2, 2].
+//
+// Error bound (u = 2^-53):
+// - P exactly, as a pair: m^2 is one binary64 (48 bits), m^3 the TwoProduct of m^2 and m (72 bits),
+//   both scaled by 2^-n exactly (every magnitude lies between 2^-600 and 2^600; |n| < 450).
+// - delta~ = ((y.hi - v.hi) + y.lo) - v.lo. y and v agree to within 2^-60 of each other, so y.hi and
+//   v.hi (nearest binary64s) differ by at most two units: y.hi - v.hi is exact (Sterbenz), and so is
+//   its sum with y.lo (both multiples of y's 64-bit unit, the sum below 2^13 of them). (For y from
+//   CertainlyRounded, y.hi = v.hi.) The last subtraction rounds by at most u 2^-55, and |e log2 m -
+//   v| <= v.bound: delta~ is within v.bound + 2^-108 of delta, and |delta~| < 2^-55.
+// - Q as q + c: q = 1/P.hi rounded; rho = 1 - q P.hi exactly (the inner fma: the remainder of a
+//   rounded quotient is a binary64), |rho| <= 2^-53; rho' = rho - q P.lo rounded (|rho'| < 2^-51.7,
+//   within 2^-104.7); Q = q (1 + rho' + rho'^2 + ...), c = q (rho' + rho'^2) with three roundings
+//   below u 2^-51.2 each, and q rho'^3 dropped: Q within 2^-101.9 of q + c. (For e = 2, P.lo = 0.)
+// - B = P.hi (delta~ ln2.hi) for f > 0, -q (delta~ ln2.hi) for f < 0: ln2.hi within 2^-53.5 of
+//   ln 2 relatively and two roundings (|B| < 2^-55: within 3u 2^-55 < 2^-106.4); P.lo or c left out
+//   (below 2^-51.2 of B: 2^-106.2); and the error of delta~ times P ln 2 or Q ln 2 (below 0.99):
+//   B is within 0.99 v.bound + 2^-104.5 of P (2^delta - 1) or Q (2^-delta - 1) less e2.
+// - P.hi - 1 and q - 1 are exact (Sterbenz). TwoSum with B exact; the sum of its rest and P.lo or c
+//   rounds by at most u 2^-51 = 2^-104; the last TwoSum is exact.
+// In all hi + lo is within v.bound + 2^-101.9 + 2^-104.5 + 2^-104 + 2^-113 < v.bound + 2^-101.5 of
+// t. The bound used is v.bound + 2^-96 (v.bound already carries Log2's margin).
+[[gnu::always_inline]] inline Step Exp2Minus1FromPowerKernel(const PowerOfY& p) {
+  namespace tables = power_fast_tables;
+  const double m = p.magnitude;
+  const double square = m * m;  // exact
+  Pair power = p.exponent == 2 ? Pair{square, 0} : TwoProduct(square, m);
+  const double scale = PowerOfTwo(-p.n);
+  power.hi *= scale;  // exact
+  power.lo *= scale;
+  const double delta = ((p.y.hi - p.v.hi) + p.y.lo) - p.v.lo;
+  const double deltaLn2 = delta * tables::kLn2.hi;
+  // Both cases formed and one chosen without a branch (the sign of f is as good as random).
+  const double q = 1 / power.hi;
+  const double rho = std::fma(-q, power.lo, std::fma(-q, power.hi, 1.0));  // the inner fma exact
+  const bool inverse = p.negativeF;
+  const double head = inverse ? q : power.hi;  // t = (head - 1) + b + rest
+  const double rest = inverse ? q * (rho + rho * rho) : power.lo;
+  const double b = (inverse ? -q : power.hi) * deltaLn2;
+  const Pair s = TwoSum(head - 1, b);
+  const Pair v = TwoSum(s.hi, s.lo + rest);
+  return {v.hi, v.lo, p.v.bound + 0x1p-96};
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // The same kernels compiled for the fused multiply-add instruction: std::fma inlines to it.
 [[gnu::target("fma")]] Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
 [[gnu::target("fma")]] Step Exp2Minus1WithUnit(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
+[[gnu::target("fma")]] void Exp2Minus1FromPowersWithUnit(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
+  t[0] = Exp2Minus1FromPowerKernel(square);
+  t[1] = Exp2Minus1FromPowerKernel(cube);
+}
 const bool kFmaUnit = __builtin_cpu_supports("fma");
 #else
 Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
 Step Exp2Minus1WithUnit(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
+void Exp2Minus1FromPowersWithUnit(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
+  t[0] = Exp2Minus1FromPowerKernel(square);
+  t[1] = Exp2Minus1FromPowerKernel(cube);
+}
 constexpr bool kFmaUnit = true;  // std::fma is the processor's own instruction on these targets
 #endif
 // std::fma as the library gives it (a call; exact, slower on a processor without the instruction).
 Step Log2InSoftware(float magnitude) { return Log2Kernel(magnitude); }
 Step Exp2Minus1InSoftware(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
+void Exp2Minus1FromPowersInSoftware(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
+  t[0] = Exp2Minus1FromPowerKernel(square);
+  t[1] = Exp2Minus1FromPowerKernel(cube);
+}
 
 }  // namespace
 
@@ -227,14 +294,11 @@ Step Exp2Minus1(double gHi, double gLo, Fma fma) {
   return fma == Fma::kUnit ? Exp2Minus1WithUnit(gHi, gLo) : Exp2Minus1InSoftware(gHi, gLo);
 }
 
-// e log2 m: for 2 exact (both parts doubled); for 3 the product 3 hi as the TwoSum of 2 hi and hi
-// (exact), 3 lo and the addition rounded (below 2u 3 |lo| <= 2^-103 |3 hi|), renormalised exactly.
-Step Times(const Step& log2, int exponent) {
-  if (exponent == 2)
-    return {2 * log2.hi, 2 * log2.lo, 2 * log2.bound};
-  const Pair p = TwoSum(2 * log2.hi, log2.hi);
-  const Pair v = FastTwoSum(p.hi, p.lo + 3 * log2.lo);
-  return {v.hi, v.lo, 3 * log2.bound + std::fabs(v.hi) * 0x1p-100};
+void Exp2Minus1FromPowers(const PowerOfY& square, const PowerOfY& cube, Fma fma, Step t[2]) {
+  if (fma == Fma::kUnit)
+    Exp2Minus1FromPowersWithUnit(square, cube, t);
+  else
+    Exp2Minus1FromPowersInSoftware(square, cube, t);
 }
 
 }  // namespace velmoras::power_fast

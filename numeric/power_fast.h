@@ -26,8 +26,8 @@ bool FmaUnitPresent();
 
 // log2 m for m a positive binary32 value (normal or subnormal).
 Step Log2(float magnitude, Fma fma);
-// e * log2 m from Log2's step, e = 2 or 3: the y of Power's program calls.
-Step Times(const Step& log2, int exponent);
+// e * log2 m from Log2's step, e = 2 or 3: the y of Power's program calls. Inline, below.
+inline Step Times(const Step& log2, int exponent);
 // 2^g - 1 for g = gHi + gLo in (0, 1/2] (|gLo| at most half a unit in the last place of gHi); g
 // below 2^-900 (never formed) is a step that cannot be formed.
 Step Exp2Minus1(double gHi, double gLo, Fma fma);
@@ -38,6 +38,23 @@ struct Exact {
   double lo = 0;
 };
 
+// 2^|f| - 1 of the program's calls formed from the power itself rather than from f: for m a positive
+// binary32, e = 2 or 3, v = Times(Log2(m), e), y = v rounded to 64 bits by CertainlyRounded (or the
+// careful way's y as an exact pair), n and f of y (f not 0; negativeF its sign). (The fraction of
+// y is the fraction of e log2 m moved by the rounding of y, and m^e is exact: 2^f = m^e 2^-n times
+// 2 to the rounding error of y.)
+struct PowerOfY {
+  float magnitude = 0;
+  int exponent = 0;
+  Step v;
+  Exact y;
+  int n = 0;
+  bool negativeF = false;
+};
+// Into t[0] and t[1], for the square's and the cube's at once: the two are independent and overlap
+// in the processor.
+void Exp2Minus1FromPowers(const PowerOfY& square, const PowerOfY& cube, Fma fma, Step t[2]);
+
 // The exact value of a step rounded to a 64-bit significand, to nearest even, when no point halfway
 // between two 64-bit neighbours lies within step.bound of hi + lo: true, and *rounded holds it
 // (the same hi, lo on the 64-bit grid; one Extended addition of the two gives the Extended).
@@ -47,6 +64,21 @@ inline bool CertainlyRounded(const Step& step, Exact* rounded);
 
 // ---- Inline parts ------------------------------------------------------------------------------
 
+// e log2 m: for 2 exact (both parts doubled); for 3 the product 3 hi as the TwoSum of 2 hi and hi
+// (exact), 3 lo and the addition rounded (below 2u 3 |lo| <= 2^-103 |3 hi|), renormalised exactly
+// (FastTwoSum).
+inline Step Times(const Step& log2, int exponent) {
+  if (exponent == 2)
+    return {2 * log2.hi, 2 * log2.lo, 2 * log2.bound};
+  const double twice = 2 * log2.hi;  // TwoSum(twice, hi): sum and rest
+  const double sum = twice + log2.hi;
+  const double part = sum - twice;
+  const double rest = (twice - (sum - part)) + (log2.hi - part);
+  const double lo = rest + 3 * log2.lo;
+  const double hi = sum + lo;  // FastTwoSum(sum, lo)
+  return {hi, lo - (hi - sum), 3 * log2.bound + std::fabs(hi) * 0x1p-100};
+}
+
 // 2^n as a binary64, |n| < 1000.
 inline double TwoToThe(int n) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + n) << 52); }
 
@@ -55,8 +87,9 @@ inline double TwoToThe(int n) { return std::bit_cast<double>(static_cast<std::ui
 // 2^10, exact); the midpoints nearest it are N +- 1/2, N = L rounded to a whole number, at the
 // distance 1/2 - |L - N|, and the rounding is certain when that exceeds the bound in those units.
 // When H = 2^52 and lo < 0 the value lies in the binade below, whose grid is twice as fine: the same
-// with 2^(12 - q). The bound, at most 2^-80 of hi, is far below a quarter unit, so the finer grid
-// below a power of two never comes within reach of a value on the coarser one.
+// with 2^(12 - q). The bound, at most 2^-72 of hi, is far below a quarter unit (2^-65 of hi), so the
+// finer grid below a power of two never comes within reach of a value on the coarser one, nor does
+// a value below the next power of two reach beyond it.
 inline bool CertainlyRounded(const Step& step, Exact* rounded) {
   if (step.hi == 0) {
     *rounded = {};
@@ -64,7 +97,7 @@ inline bool CertainlyRounded(const Step& step, Exact* rounded) {
   }
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(step.hi);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased < 200 || biased > 1800 || !(step.bound < std::fabs(step.hi) * 0x1p-80))
+  if (biased < 200 || biased > 1800 || !(step.bound < std::fabs(step.hi) * 0x1p-72))
     return false;  // beyond the magnitudes a step forms, or a bound too wide to say anything
   const bool negative = (bits >> 63) != 0;
   const bool powerOfTwo = (bits & ((std::uint64_t{1} << 52) - 1)) == 0;

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "numeric/extended_bits.h"
+#include "numeric/power.h"
 #include "numeric/power_fast.h"
 #include "numeric/power_internal.h"
 #include "numeric/x87.h"
@@ -32,10 +34,12 @@ bool SameBits(long double a, long double b) { return testing::BitsOf(a) == testi
 
 struct Tally {
   unsigned long long calls = 0, mismatches = 0, log2Fallbacks = 0, exp2Fallbacks = 0;
+  unsigned long long memoLog2Fallbacks = 0, memoExp2Fallbacks = 0;  // Power's own, from the power
 };
 
 // Power(b, 2) and Power(b, 3) the fast way, with the processor's product unit and with std::fma from
-// the library, against the careful way, for each base that bases(index) gives, index in [0, count),
+// the library, and Power itself (its square and cube of one base, 2^|f| - 1 from the power), against
+// the careful way, for each base that bases(index) gives, index in [0, count),
 // on every core. Each thread starts with the program's settings.
 template <class Bases>
 void CompareBothWays(std::uint64_t count, Bases bases) {
@@ -53,12 +57,18 @@ void CompareBothWays(std::uint64_t count, Bases bases) {
           const FastFallbacks after = FastFallbackCount();
           const long double software = ToLongDouble(PowerBy(b, e, PowerWay::kFastSoftwareFma));
           const long double careful = ToLongDouble(PowerBy(b, e, PowerWay::kBinary128First));
+          const FastFallbacks beforeMemo = FastFallbackCount();
+          const long double memo = ToLongDouble(Power(b, e));  // the square forms the cube too
+          const FastFallbacks afterMemo = FastFallbackCount();
           ++tally.calls;
           tally.log2Fallbacks += after.log2Times - before.log2Times;
           tally.exp2Fallbacks += after.exp2Minus1 - before.exp2Minus1;
-          if ((!SameBits(fast, careful) || !SameBits(software, careful)) && ++tally.mismatches <= 5)
+          tally.memoLog2Fallbacks += afterMemo.log2Times - beforeMemo.log2Times;
+          tally.memoExp2Fallbacks += afterMemo.exp2Minus1 - beforeMemo.exp2Minus1;
+          if ((!SameBits(fast, careful) || !SameBits(software, careful) || !SameBits(memo, careful)) &&
+              ++tally.mismatches <= 5)
             ADD_FAILURE() << "base " << std::hexfloat << base << " exponent " << exponent << ": "
-                          << fast << " and " << software << " against " << careful;
+                          << fast << ", " << software << " and " << memo << " against " << careful;
         }
       },
       time);
@@ -68,10 +78,14 @@ void CompareBothWays(std::uint64_t count, Bases bases) {
     all.mismatches += t.mismatches;
     all.log2Fallbacks += t.log2Fallbacks;
     all.exp2Fallbacks += t.exp2Fallbacks;
+    all.memoLog2Fallbacks += t.memoLog2Fallbacks;
+    all.memoExp2Fallbacks += t.memoExp2Fallbacks;
   }
   EXPECT_EQ(all.mismatches, 0u);
-  std::printf("%llu calls, fallbacks: %llu of y, %llu of 2^|f| - 1 (%u threads, %.1f s)\n", all.calls,
-              all.log2Fallbacks, all.exp2Fallbacks, time.threads, time.seconds);
+  std::printf("%llu calls, fallbacks: %llu of y, %llu of 2^|f| - 1; Power's square and cube: %llu of y, "
+              "%llu of 2^|f| - 1 from the power (%u threads, %.1f s)\n",
+              all.calls, all.log2Fallbacks, all.exp2Fallbacks, all.memoLog2Fallbacks, all.memoExp2Fallbacks,
+              time.threads, time.seconds);
 }
 
 // Any finite binary32 bit pattern (both signs, zeros and subnormals included), from a hash of index.
@@ -160,6 +174,28 @@ Step FastExp2Minus1(long double g) {
   return unit;
 }
 
+// 2^|f| - 1 from the power, as Power's square and cube form it, when y = e log2 m is certainly rounded
+// (with either product unit: both must give the same bits); *g gets |f| (0: no step).
+std::optional<Step> FastExp2Minus1FromPower(float magnitude, int exponent, long double* g) {
+  power_fast::PowerOfY p{magnitude, exponent, FastLog2Times(magnitude, exponent), {}, 0, false};
+  if (!power_fast::CertainlyRounded(p.v, &p.y))
+    return std::nullopt;
+  const long double y = static_cast<long double>(p.y.hi) + p.y.lo;  // exact
+  const long double n = std::nearbyint(y);
+  *g = std::fabs(y - n);
+  if (*g == 0)
+    return std::nullopt;
+  p.n = static_cast<int>(n);
+  p.negativeF = y < n;
+  Step unit[2], software[2];
+  power_fast::Exp2Minus1FromPowers(p, p, Fma::kUnit, unit);
+  power_fast::Exp2Minus1FromPowers(p, p, Fma::kSoftware, software);
+  EXPECT_TRUE(unit[0].hi == software[0].hi && unit[0].lo == software[0].lo && unit[1].hi == unit[0].hi &&
+              unit[1].lo == unit[0].lo)
+      << std::hexfloat << magnitude;
+  return unit[0];
+}
+
 void ExactLog2Times(mpfr_ptr out, float magnitude, int exponent) {
   mpfr_set_flt(out, magnitude, MPFR_RNDN);
   mpfr_log2(out, out, MPFR_RNDN);
@@ -182,7 +218,7 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
   std::mt19937_64 random(3);
   mpfr_t exact;
   mpfr_init2(exact, kExact);
-  double worstLog = 0, worstExp = 0;
+  double worstLog = 0, worstExp = 0, worstFromPower = 0;
   bool certain = false;
   for (int n = 0; n < 200'000; ++n) {
     const float magnitude = std::fabs(RandomBase(static_cast<std::uint64_t>(n), 7));
@@ -193,6 +229,12 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
     ExactLog2Times(exact, magnitude, exponent);
     worstLog = std::max(worstLog, ErrorOverBound(exact, step));
     ExpectRoundingRight(exact, step, &certain);
+    long double f = 0;
+    if (const std::optional<Step> t = FastExp2Minus1FromPower(magnitude, exponent, &f)) {
+      ExactExp2Minus1(exact, f);
+      worstFromPower = std::max(worstFromPower, ErrorOverBound(exact, *t));
+      ExpectRoundingRight(exact, *t, &certain);
+    }
 
     // g = a 64-bit significand times 2^-(1..90), below 1/2.
     const std::uint64_t significand = random() | std::uint64_t{1} << 63;
@@ -213,7 +255,9 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
   }
   EXPECT_LE(worstLog, 1.0);
   EXPECT_LE(worstExp, 1.0);
-  std::printf("largest error over bound: y %.3g, 2^g - 1 %.3g\n", worstLog, worstExp);
+  EXPECT_LE(worstFromPower, 1.0);
+  std::printf("largest error over bound: y %.3g, 2^g - 1 %.3g, 2^|f| - 1 from the power %.3g\n", worstLog,
+              worstExp, worstFromPower);
   mpfr_clear(exact);
   mpfr_free_cache();
 }
@@ -275,8 +319,10 @@ TEST(PowerFastSteps, BasesNextToAMidpoint) {
     }
     for (const float sign : {1.0f, -1.0f}) {
       const Extended b{static_cast<long double>(sign * c.base)}, e{c.exponent};
-      EXPECT_TRUE(SameBits(ToLongDouble(PowerBy(b, e, PowerWay::kFast)), ToLongDouble(PowerBy(b, e, PowerWay::kBinary128First))))
+      const long double careful = ToLongDouble(PowerBy(b, e, PowerWay::kBinary128First));
+      EXPECT_TRUE(SameBits(ToLongDouble(PowerBy(b, e, PowerWay::kFast)), careful))
           << std::hexfloat << c.base << " exponent " << c.exponent;
+      EXPECT_TRUE(SameBits(ToLongDouble(Power(b, e)), careful)) << std::hexfloat << c.base << " exponent " << c.exponent;
     }
   }
   EXPECT_GT(fallbacks, 0);  // the nearest of these lie nearer a midpoint than the bounds resolve

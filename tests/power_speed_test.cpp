@@ -74,7 +74,7 @@ TEST(PowerMemo, RepeatedOperandsGiveTheFullComputationsBits) {
         const long double got = ToLongDouble(Power(Extended{c.base}, Extended{c.exponent}));
         EXPECT_TRUE(SameBits(got, fresh)) << "Power(" << static_cast<double>(c.base) << ", "
                                           << static_cast<double>(c.exponent) << ")";
-        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT), 0);  // inexact may be raised
       }
     }
     for (int again = 0; again < 2; ++again) {

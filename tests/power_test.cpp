@@ -29,6 +29,9 @@
 namespace velmoras {
 namespace {
 
+// Power of two Extended operands, as one function to hand around.
+constexpr Extended (*kPower)(Extended, Extended) = Power;
+
 // ---- Outcomes, shown in hex ----------------------------------------------------------------------
 
 std::string Hex(long double v) { return testing::HexExtended(v); }
@@ -344,7 +347,7 @@ TEST(PowerTest, EdgeTable) {
       {3, -testing::kLargestExtended, Value(0)},
   };
   for (const EdgeCase& c : cases) {
-    const Outcome got = Call(Power, c.base, c.exponent);
+    const Outcome got = Call(kPower, c.base, c.exponent);
     EXPECT_EQ(Show(got), Show(c.want)) << "Power(" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
     const Outcome careful = Call(testing::PowerAlwaysCareful, c.base, c.exponent);
     EXPECT_EQ(Show(careful), Show(c.want)) << "careful (" << Hex(c.base) << ", " << Hex(c.exponent) << ")";
@@ -358,24 +361,34 @@ TEST(PowerTest, ThreeSquaredStoresAsNine) {
 }
 
 // Whatever the caller's settings, the steps run under the program's, and afterwards the caller's
-// control word is back and no flag raised inside (inexact, underflow, overflow) is left set.
+// control word is back; no flag raised inside (inexact, underflow, overflow) is left set, except
+// inexact after the program's own calls (a binary32 base, e = 2 or 3), which the memo may form.
 TEST(PowerTest, PutsSettingsBackAndForgetsFlags) {
   const long double threeSquared = ToLongDouble(Power(3, 2));
   struct Operands {
     long double base;
     long double exponent;
+    bool programCall;
   };
-  const Operands calls[] = {{3, 2}, {0.5L, 32767.5L}, {2, 32767.5L}, {-2, 0.5L}, {1e-4000L, 3}, {7, -3}};
+  const Operands calls[] = {{3, 2, true},          {0x1.3579bp-7L, 3, true}, {0.5L, 32767.5L, false},
+                            {2, 32767.5L, false},  {-2, 0.5L, false},        {1e-4000L, 3, false},
+                            {7, -3, false}};
   constexpr std::uint16_t kUpwardDouble = 0x0A7F;  // 53-bit precision, rounding up
   for (const Operands& call : calls) {
     WriteControlWord(kUpwardDouble);
     std::feclearexcept(FE_ALL_EXCEPT);
-    const Outcome got = Call(Power, call.base, call.exponent);
+    const Outcome got = Call(kPower, call.base, call.exponent);
     EXPECT_EQ(ReadControlWord() & 0x0F3F, kUpwardDouble & 0x0F3F) << Hex(call.base);
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << Hex(call.base);
+    EXPECT_EQ(std::fetestexcept(call.programCall ? FE_ALL_EXCEPT & ~FE_INEXACT : FE_ALL_EXCEPT), 0)
+        << Hex(call.base);
     WriteControlWord(kProgramControlWord);
     if (call.base == 3) {
       EXPECT_EQ(Hex(got.value), Hex(threeSquared));
+    }
+    if (call.programCall) {
+      EXPECT_EQ(Hex(got.value), Hex(ToLongDouble(PowerBy(Extended{call.base}, Extended{call.exponent},
+                                                         PowerWay::kBinary128First))))
+          << "formed under the caller's settings";
     }
   }
   ASSERT_TRUE(SetUpExtendedArithmetic());
@@ -390,8 +403,8 @@ TEST(PowerTest, RealBasesSquaredAndCubedMatchModel) {
     std::mt19937_64 random(0x5eed0000 + w);
     for (std::uint64_t i = first; i < last; ++i) {
       const long double base = RandomReal(random);
-      Compare(Power, base, 2, failures);
-      Compare(Power, base, 3, failures);
+      Compare(kPower, base, 2, failures);
+      Compare(kPower, base, 3, failures);
     }
   });
   ExpectNoFailures(failures);
@@ -414,7 +427,7 @@ TEST(PowerTest, ExtendedBasesAndExponentsMatchModel) {
         exponent = static_cast<long double>(static_cast<std::int64_t>(random() % 40000) - 20000);
       if (i % 2 == 0)
         base = std::fabs(base);
-      Compare(Power, base, exponent, failures);
+      Compare(kPower, base, exponent, failures);
     }
   });
   ExpectNoFailures(failures);
@@ -436,7 +449,7 @@ TEST(PowerTest, CarefulWayMatchesModel) {
       const long double nearOne = 1 + static_cast<long double>(random() % 1000 + 1) * unit;
       const long double large = std::fabs(RandomExtended(random, 40, 66));
       Compare(testing::PowerAlwaysCareful, nearOne, large, failures);
-      Compare(Power, nearOne, large, failures);
+      Compare(kPower, nearOne, large, failures);
     }
   });
   ExpectNoFailures(failures);
@@ -568,7 +581,7 @@ TEST(PowerTest, YNextToAMidpointMatchesModel) {
     if (!ModelPower(base, exponent, &c) || !(c.y <= 0x1p-104))
       continue;
     ++close;
-    Compare(Power, base, exponent, failures);
+    Compare(kPower, base, exponent, failures);
     Compare(testing::PowerAlwaysCareful, base, exponent, failures);
   }
   EXPECT_GE(close, 40) << "too few exponents came near enough to a midpoint";
@@ -665,7 +678,7 @@ TEST(PowerExhaustive, DISABLED_EveryRealBaseSquaredAndCubed) {
           if (exponent == 3 && binade != 0)
             negated.value = -negated.value;
           for (const auto& [base, expected] : {std::pair{f, *want}, std::pair{-f, negated}}) {
-            const Outcome got = Call(Power, base, exponent);
+            const Outcome got = Call(kPower, base, exponent);
             if (!Same(got, expected)) {
               ++mineDifferent;
               if (failures.size() < 20)
