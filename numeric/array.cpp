@@ -1,4 +1,4 @@
-// The subscript check of every slot access, and DimensionArray, which makes a per-area array once.
+// The fault of a slot access outside its array, and DimensionArray, which makes a per-area array once.
 #include "numeric/array.h"
 
 #include "errors/messages.h"
@@ -6,12 +6,7 @@
 
 namespace velmoras {
 
-Real& SlotAt(Real* slots, int upperBound, Extended position) {
-  const Index slot = RoundToIndex(position);
-  if (slot < 0 || slot > upperBound)
-    RunTimeError(errors::kSubscriptOutOfRange);
-  return slots[slot];
-}
+void RaiseSubscriptOutOfRange() { RunTimeError(errors::kSubscriptOutOfRange); }
 
 void NoRoomForData() { RunTimeError(messages::kNoRoomForDataArea); }
 

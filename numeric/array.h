@@ -11,9 +11,18 @@
 
 namespace velmoras {
 
+// Raises "Subscript out of range" (error 9).
+[[noreturn]] void RaiseSubscriptOutOfRange();
+
 // Slot position -> the Real there. position is rounded with RoundToIndex; a slot outside 0..upper
 // faults with "Subscript out of range" (error 9), so nothing is ever read or written outside.
-Real& SlotAt(Real* slots, int upperBound, Extended position);
+// Inline: the routine reads four slots an edge.
+inline Real& SlotAt(Real* slots, int upperBound, Extended position) {
+  const Index slot = RoundToIndex(position);
+  if (slot < 0 || slot > upperBound) [[unlikely]]
+    RaiseSubscriptOutOfRange();
+  return slots[slot];
+}
 
 // A per-area array. Invariant: slots is nullptr and upperBound -1 until DimensionArray makes it;
 // afterwards slots 0..upperBound exist and the array is never made again.
