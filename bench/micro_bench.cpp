@@ -79,13 +79,12 @@ void BM_PowerNewOperands(benchmark::State& state) {
 BENCHMARK(BM_PowerNewOperands)->Arg(2)->Arg(3);
 
 // The program's pattern with new operands: each of 4096 Real coordinates of either sign squared and
-// then cubed, as a node's coordinate is in the statements of its edges. Time per call.
+// then cubed, as a node's coordinate is in the statements of its edges (a stored Real base and a
+// whole exponent, as the routine writes them). Time per call.
 void BM_PowerSquareThenCube(benchmark::State& state) {
-  std::vector<Extended> bases;
-  for (int i = 0; i < 4096; ++i) {
-    const float coordinate = static_cast<float>((i % 2 ? -1 : 1) * (0.37 + 97.3 * i));
-    bases.push_back(Extended{static_cast<long double>(coordinate)});
-  }
+  std::vector<Real> bases;
+  for (int i = 0; i < 4096; ++i)
+    bases.push_back(Real::FromFloat(static_cast<float>((i % 2 ? -1 : 1) * (0.37 + 97.3 * i))));
   std::size_t next = 0;
   for (auto _ : state) {
     Extended square = Power(bases[next], 2);

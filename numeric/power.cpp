@@ -293,34 +293,6 @@ class ProgramControlWord {
   std::uint16_t saved_;
 };
 
-// The last kMemoSize binary32 bases of this thread, by the bits of |b|, replaced oldest first, each
-// with its square and cube: both are formed at the first call for the base, from one logarithm. The
-// program squares and cubes each coordinate of an edge's end node, and the next edge starts at that
-// node: 20 calls per edge on 4 bases, 2 of them new, so 8 entries keep what the next edges ask
-// again. Power is a function of its operands' bits alone (the caller's settings do not enter), and
-// for a non-zero binary32 base -b gives b's square and b's cube negated, so a stored result is the
-// result. (Such a base never faults.) thread_local: tests call Power from several threads.
-constexpr int kMemoSize = 8;
-struct Memo {
-  std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s binary32 bits; 0 (a zero base) is never stored
-  Extended squares[kMemoSize] = {};
-  Extended cubes[kMemoSize] = {};  // of |b|
-  int next = 0;  // the entry replaced next
-};
-thread_local Memo memo;
-
-// A base not in the memo: its square and cube formed into the entry replaced next; its index.
-[[gnu::noinline]] int Remember(std::uint32_t magnitude) {
-  const int entry = memo.next;
-  memo.next = (memo.next + 1) % kMemoSize;
-  const ProgramControlWord settings;
-  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude));
-  memo.magnitudes[entry] = magnitude;
-  memo.squares[entry] = formed.square;
-  memo.cubes[entry] = formed.cube;
-  return entry;
-}
-
 }  // namespace
 
 namespace power_parts {
@@ -335,16 +307,17 @@ Extended OfAny(Extended base, Extended exponent, bool clearFlags) {
   return PowerBy(base, exponent, PowerWay::kFast);
 }
 
-Extended OfBinary32(float base, bool square) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(base);
-  const std::uint32_t magnitude = bits & 0x7FFFFFFF;
-  unsigned found = 0;  // one bit an entry, gathered without a branch (the compiler vectorises it)
-  for (int i = 0; i < kMemoSize; ++i)
-    found |= static_cast<unsigned>(memo.magnitudes[i] == magnitude) << i;
-  const int entry = found != 0 ? std::countr_zero(found) : Remember(magnitude);
-  if (square)
-    return memo.squares[entry];
-  return bits != magnitude ? -memo.cubes[entry] : memo.cubes[entry];  // a change of sign
+thread_local constinit Memo memo;
+
+int Remember(std::uint32_t magnitude) {
+  const int entry = memo.next;
+  memo.next = (memo.next + 1) % kMemoSize;
+  const ProgramControlWord settings;
+  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude));
+  memo.magnitudes[entry] = magnitude;
+  memo.squares[entry] = formed.square;
+  memo.cubes[entry] = formed.cube;
+  return entry;
 }
 
 }  // namespace power_parts

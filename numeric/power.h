@@ -2,8 +2,10 @@
 // two, each step correctly rounded to a 64-bit significand so every machine gives the same bits.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 
 #include "numeric/real.h"
 
@@ -39,10 +41,46 @@ inline Extended Power(Stored base, int exponent);
 // ---- Power's parts: the program's own calls inline, everything else out of line -----------------
 
 namespace power_parts {
+
+// The memo of the last kMemoSize binary32 bases of this thread, by the bits of |b|, each with its
+// square and cube (both formed at the first call for the base, from one logarithm), replaced
+// oldest first. The program squares and cubes each coordinate of an edge's end node, and the next
+// edge starts at that node: 20 calls per edge on 4 bases, 2 of them new, so 8 entries keep what
+// the next edges ask again. Power is a function of its operands' bits alone (the caller's settings
+// do not enter), and for a non-zero binary32 base -b gives b's square and b's cube negated, so a
+// stored result is the result. (Such a base never faults.) thread_local: tests call Power from
+// several threads. Here in the header so that a call that finds its base is a few loads in the
+// caller's statement: an out-of-line call in the middle of a statement makes the compiler store the
+// x87 registers and load them back.
+inline constexpr int kMemoSize = 8;
+struct Memo {
+  std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s binary32 bits; 0 (a zero base) is never stored
+  int next = 0;                              // the entry replaced next
+  Extended squares[kMemoSize] = {};
+  Extended cubes[kMemoSize] = {};  // of |b|
+};
+extern thread_local constinit Memo memo;
+
+// A base not in the memo: its square and cube formed into the entry replaced next; its index.
+int Remember(std::uint32_t magnitude);
+
 // b^2 or b^3 of a non-zero binary32 base, from the memo of recent bases or formed and kept there.
-Extended OfBinary32(float base, bool square);
+inline Extended OfBinary32(float base, bool square) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(base);
+  const std::uint32_t magnitude = bits & 0x7FFFFFFF;
+  unsigned found = 0;  // one bit an entry, gathered without a branch
+#pragma GCC unroll 8
+  for (int i = 0; i < kMemoSize; ++i)
+    found |= static_cast<unsigned>(memo.magnitudes[i] == magnitude) << i;
+  const int entry = found != 0 ? std::countr_zero(found) : Remember(magnitude);
+  if (square)
+    return memo.squares[entry];
+  return bits != magnitude ? -memo.cubes[entry] : memo.cubes[entry];  // a change of sign
+}
+
 // Any other base or exponent; inexact and underflow first cleared when clearFlags says so.
 Extended OfAny(Extended base, Extended exponent, bool clearFlags);
+
 }  // namespace power_parts
 
 // Inline so that the program's constant exponent and its base reach the memo in registers.
