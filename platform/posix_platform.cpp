@@ -120,12 +120,10 @@ void PosixPlatform::FlushStandardOutput() {
   terminal_.Flush();
 }
 
-std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
-  if (inputNext_ == inputSize_) {
-    if (inputEnded_)
-      return std::nullopt;
+std::string_view PosixPlatform::StandardInputAhead() {
+  char* buffer = input_ ? input_.get() : &inputByte_;
+  if (inputNext_ == inputSize_ && !inputEnded_) {
     FlushStandardOutput();
-    char* buffer = input_ ? input_.get() : &inputByte_;
     const ssize_t n = ReadWaiting(STDIN_FILENO, buffer, input_ ? kInputChunk : 1);
     if (n < 0) {
       inputSize_ = inputNext_ = 0;
@@ -133,14 +131,12 @@ std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
     }
     inputSize_ = static_cast<std::size_t>(n);
     inputNext_ = 0;
-    if (n == 0) {
-      inputEnded_ = true;
-      return std::nullopt;
-    }
+    inputEnded_ = n == 0;
   }
-  const char* buffer = input_ ? input_.get() : &inputByte_;
-  return static_cast<std::uint8_t>(buffer[inputNext_++]);
+  return std::string_view(buffer + inputNext_, inputSize_ - inputNext_);
 }
+
+void PosixPlatform::TakeStandardInput(std::size_t count) { inputNext_ += count; }
 
 ScreenSize PosixPlatform::ScreenGeometry() { return terminal_.Size(); }
 ScreenChange PosixPlatform::TakeScreenChange() { return terminal_.TakeScreenChange(); }

@@ -39,7 +39,8 @@ class PosixPlatform final : public Platform {
   bool StandardOutputIsConsole() override;
   void WriteStandardOutput(std::string_view bytes) override;
   void FlushStandardOutput() override;
-  std::optional<std::uint8_t> ReadStandardInput() override;
+  std::string_view StandardInputAhead() override;
+  void TakeStandardInput(std::size_t count) override;
 
   ScreenSize ScreenGeometry() override;
   ScreenPosition ScreenCursor() override;
