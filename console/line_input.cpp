@@ -1,6 +1,7 @@
 // The key table, the line editor and InputReal.
 #include "console/line_input.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -261,6 +262,27 @@ class KeySource {
 
   void Hold(Key key) { held_ = key; }
 
+  // A whole line waiting in standard input's read-ahead, taken with its carriage return: at most
+  // 255 bytes, each 32 or more, then the carriage return. Nothing is taken when the read-ahead
+  // does not begin with such a line (it is read first if nothing is left of it, as the first key
+  // would be).
+  std::optional<std::string_view> PlainLine() {
+    if (held_ || (used_ == ahead_.size() && !ReadAhead()))
+      return std::nullopt;
+    const std::size_t most = std::min(ahead_.size() - used_, kLongestEntry + 1);
+    const char* const start = ahead_.data() + used_;
+    for (std::size_t i = 0; i < most; ++i) {
+      const auto byte = static_cast<std::uint8_t>(start[i]);
+      if (byte >= 32)
+        continue;
+      if (byte != '\r')
+        return std::nullopt;
+      used_ += i + 1;
+      return std::string_view(start, i);
+    }
+    return std::nullopt;
+  }
+
   // Whether gathering may take one more key without waiting for the user.
   bool MoreWaiting() const {
     return held_.has_value() || (fromStandardInput_ ? !ended_ : platform_.KeyWaiting());
@@ -294,6 +316,16 @@ std::string EditLine(Console& console) {
   EntryLine line;
   EntryScreen screen = BeginEntryScreen(console, !(state.toStandardOutput && state.fromStandardInput));
   KeySource keys(console.platform, state.fromStandardInput);
+  if (!screen.visible) {
+    // A line of characters that enter themselves, ended by the carriage return and short enough
+    // that no group of it is refused, is its own text: every group goes on at the end in overwrite
+    // mode and nothing is shown. The loop below would give the same text and the same echo.
+    if (const std::optional<std::string_view> plain = keys.PlainLine()) {
+      std::string text(*plain);
+      WriteText(console, text);
+      return text;
+    }
+  }
   for (;;) {
     // A resize or a resume noticed before the wait, or one that ended the wait (ScreenChanged).
     // Without a screen (both streams redirected) FollowScreen would drop the change and do
