@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -16,8 +17,6 @@
 
 namespace velmoras {
 namespace {
-
-constexpr std::size_t kOutputBufferLimit = 1 << 16;
 
 // A failed read of a redirected standard input, as the run reports it.
 MessageId ReadFailure(int error) {
@@ -75,13 +74,10 @@ bool PosixPlatform::SetUpFloatingPoint() {
 MemoryReport PosixPlatform::ReserveMemory() {
   if (!input_)
     input_.reset(new (std::nothrow) char[kInputChunk]);
-  if (output_.capacity() < kOutputBufferLimit) {
-    try {
-      output_.reserve(kOutputBufferLimit);
-    } catch (const std::bad_alloc&) {
-      return MemoryReport::NoRoomForDataArea;
-    }
-  }
+  if (!output_)
+    output_.reset(new (std::nothrow) char[kOutputChunk]);
+  if (!output_)
+    return MemoryReport::NoRoomForDataArea;
   if (!input_ || !terminal_.Reserve())
     return MemoryReport::NoRoomForDataArea;
   return MemoryReport::Granted;
@@ -104,19 +100,23 @@ bool PosixPlatform::StandardOutputIsConsole() { return terminal_.Is(STDOUT_FILEN
 
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
   terminal_.Flush();  // what was drawn comes before what follows it on the same terminal
-  if (output_.size() + bytes.size() > output_.capacity())
+  const std::size_t capacity = output_ ? kOutputChunk : 0;
+  if (outputSize_ + bytes.size() > capacity)
     FlushStandardOutput();
-  if (bytes.size() > output_.capacity())  // larger than the buffer (or no buffer): written at once
+  if (bytes.size() > capacity) {  // larger than the buffer (or no buffer): written at once
     (void)WriteAll(STDOUT_FILENO, bytes);
-  else
-    output_.append(bytes);  // within the capacity: never allocates
-  if (output_.size() >= kOutputBufferLimit)
+  } else if (!bytes.empty()) {
+    std::memcpy(output_.get() + outputSize_, bytes.data(), bytes.size());
+    outputSize_ += bytes.size();
+  }
+  if (outputSize_ == kOutputChunk)
     FlushStandardOutput();
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  (void)WriteAll(STDOUT_FILENO, output_);  // a failure is not reported: the rest is dropped
-  output_.clear();
+  // A failure is not reported: the rest is dropped.
+  (void)WriteAll(STDOUT_FILENO, std::string_view(output_.get(), outputSize_));
+  outputSize_ = 0;
   terminal_.Flush();
 }
 
@@ -176,7 +176,7 @@ void PosixPlatform::GiveBackConsole(ScreenPosition at) {
 }
 
 void PosixPlatform::BeforeDrawing() {
-  if (!output_.empty())  // what went to standard output comes before what is drawn after it
+  if (outputSize_ != 0)  // what went to standard output comes before what is drawn after it
     FlushStandardOutput();
 }
 
