@@ -113,15 +113,21 @@ DecimalText ReadDecimal(std::string_view text, std::size_t pos) {
   bool secondPoint = false;  // a second point ended the digits: no exponent follows, a suffix may
   for (; !secondPoint; c = next()) {
     if (IsDecimalDigit(c)) {
-      if (c != '0' || d.significant > 0) {
-        if (d.significant < kSignificantDigits)
-          d.leading = d.leading * 10 + static_cast<unsigned>(c - '0');
-        ++d.significant;
-        if (!d.point) ++d.wholeDigits;
-      } else if (d.point) {
-        ++d.pointZeros;
-      }
-      take();
+      // The digits that follow with no blank between are read here at once, as next() would
+      // find them one by one.
+      std::size_t i = at;
+      do {
+        const char digit = text[i];
+        if (digit != '0' || d.significant > 0) {
+          if (d.significant < kSignificantDigits)
+            d.leading = d.leading * 10 + static_cast<unsigned>(digit - '0');
+          ++d.significant;
+          if (!d.point) ++d.wholeDigits;
+        } else if (d.point) {
+          ++d.pointZeros;
+        }
+      } while (++i < text.size() && IsDecimalDigit(text[i]));
+      d.end = i;
     } else if (c == '.') {
       take();
       secondPoint = d.point;
