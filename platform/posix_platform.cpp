@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -99,14 +99,25 @@ bool PosixPlatform::StandardInputIsConsole() { return terminal_.Is(STDIN_FILENO)
 bool PosixPlatform::StandardOutputIsConsole() { return terminal_.Is(STDOUT_FILENO); }
 
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
+  // The usual case: nothing drawn to flush first, and the buffer neither flushed before nor full
+  // after, so the bytes are only copied.
+  if (terminal_.Idle() && output_ && bytes.size() < kOutputChunk - outputSize_) {
+    std::copy(bytes.begin(), bytes.end(), output_.get() + outputSize_);
+    outputSize_ += bytes.size();
+    return;
+  }
+  WriteStandardOutputSlowly(bytes);
+}
+
+[[gnu::noinline]] void PosixPlatform::WriteStandardOutputSlowly(std::string_view bytes) {
   terminal_.Flush();  // what was drawn comes before what follows it on the same terminal
   const std::size_t capacity = output_ ? kOutputChunk : 0;
   if (outputSize_ + bytes.size() > capacity)
     FlushStandardOutput();
   if (bytes.size() > capacity) {  // larger than the buffer (or no buffer): written at once
     (void)WriteAll(STDOUT_FILENO, bytes);
-  } else if (!bytes.empty()) {
-    std::memcpy(output_.get() + outputSize_, bytes.data(), bytes.size());
+  } else {
+    std::copy(bytes.begin(), bytes.end(), output_.get() + outputSize_);
     outputSize_ += bytes.size();
   }
   if (outputSize_ == kOutputChunk)

@@ -61,6 +61,9 @@ class PosixPlatform final : public Platform {
  private:
   // Standard output and the terminal may be one device: each is flushed before the other is used.
   void BeforeDrawing();
+  // WriteStandardOutput for everything but bytes that fit in the buffer with room to spare while
+  // nothing drawn waits.
+  void WriteStandardOutputSlowly(std::string_view bytes);
 
   bool (*setUpArithmetic_)();    // the numeric model's set-up
   StandardStreamsOpen streams_;  // first: before the terminal is opened

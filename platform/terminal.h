@@ -84,6 +84,8 @@ class Terminal {
   // A key (or the start of one) has been typed and not yet read.
   bool KeyWaiting();
   void DiscardTypeAhead();
+  // Nothing drawn waits to be sent.
+  bool Idle() const { return out_.empty(); }
   // Sends what has been drawn, in one write.
   void Flush() {
     if (!out_.empty())
