@@ -267,7 +267,7 @@ class KeySource {
   // does not begin with such a line (it is read first if nothing is left of it, as the first key
   // would be).
   std::optional<std::string_view> PlainLine() {
-    if (held_ || (used_ == ahead_.size() && !ReadAhead()))
+    if (!fromStandardInput_ || held_ || (used_ == ahead_.size() && !ReadAhead()))
       return std::nullopt;
     const std::size_t most = std::min(ahead_.size() - used_, kLongestEntry + 1);
     const char* const start = ahead_.data() + used_;
@@ -329,7 +329,8 @@ std::string EditLine(Console& console) {
   for (;;) {
     // A resize or a resume noticed before the wait, or one that ended the wait (ScreenChanged).
     // Without a screen (both streams redirected) FollowScreen would drop the change and do
-    // nothing else, now and at every later call, so it is not asked at all.
+    // nothing else, now and at every later call (the terminal is never taken over then, so what
+    // taking a change resets there is never used): it is not asked at all.
     if (screen.visible) {
       const int linesBelow = EntryLinesBelowCursor(console, screen, line);
       if (FollowScreen(console))
