@@ -173,7 +173,8 @@ std::string FormatReal(Real value) {
     if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000) {
       char text[8];
       int start = 8;
-      for (std::uint32_t w = whole; w != 0; w /= 10) text[--start] = static_cast<char>('0' + w % 10);
+      for (std::uint32_t w = whole; w != 0; w /= 10)
+        text[--start] = static_cast<char>('0' + w % 10);
       text[--start] = negative ? '-' : ' ';
       return std::string(text + start, static_cast<std::size_t>(8 - start));
     }

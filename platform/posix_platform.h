@@ -69,9 +69,10 @@ class PosixPlatform final : public Platform {
   StandardStreamsOpen streams_;  // first: before the terminal is opened
   Terminal terminal_;
   static constexpr std::size_t kOutputChunk = 1 << 16;
-  std::unique_ptr<char[]> output_;  // standard output not yet written, kOutputChunk bytes (ReserveMemory);
-                                    // without it every write goes out at once
-  std::size_t outputSize_ = 0;      // bytes of output_ waiting
+  // Standard output not yet written, kOutputChunk bytes (ReserveMemory); without it every write
+  // goes out at once.
+  std::unique_ptr<char[]> output_;
+  std::size_t outputSize_ = 0;  // bytes of output_ waiting
   static constexpr std::size_t kInputChunk = 1 << 16;
   std::unique_ptr<char[]> input_;  // standard input read ahead, kInputChunk bytes (ReserveMemory)
   char inputByte_ = 0;          // the read-ahead of one byte while input_ could not be had
