@@ -1,6 +1,7 @@
 // The key table, the line editor and InputReal.
 #include "console/line_input.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -108,6 +109,20 @@ constexpr bool InCodeOrder() {
 }
 static_assert(InCodeOrder(), "one row for each control code, in code order");
 
+// The control codes that enter themselves, one bit a code: the table's Character rows.
+constexpr std::uint32_t kEnteredControlCodes = [] {
+  std::uint32_t mask = 0;
+  for (const ControlKey& key : kControlKeys)
+    if (key.action == KeyAction::Character)
+      mask |= std::uint32_t{1} << key.code;
+  return mask;
+}();
+
+// Whether the character with this code enters itself, as ActionOf says for it.
+constexpr bool EntersItself(std::uint8_t code) {
+  return code >= std::size(kControlKeys) || ((kEnteredControlCodes >> code) & 1) != 0;
+}
+
 // The rest of the key table: the keys that have no character code.
 KeyAction ActionOf(Key key) {
   switch (key.id) {
@@ -136,9 +151,7 @@ KeyAction ActionOf(Key key) {
 
 }  // namespace
 
-bool IsEnteredCharacter(Key key) {
-  return key.id == KeyId::Character && ActionOf(key) == KeyAction::Character;
-}
+bool IsEnteredCharacter(Key key) { return key.id == KeyId::Character && EntersItself(key.code); }
 
 Edit EnterCharacters(EntryLine& line, std::string_view group) {
   const std::size_t length = line.text.size();
@@ -220,35 +233,79 @@ Edit ApplyKey(EntryLine& line, Key key) {
 namespace {
 
 // Where the keys of one line come from: the keyboard, or the bytes of a redirected standard input.
-// One key read too far while gathering a group is held back for the next turn.
-struct KeySource {
-  Platform& platform;
-  bool fromStandardInput;
-  std::optional<Key> held;
-  bool ended = false;  // standard input has ended
+// The bytes are taken from the platform's read-ahead a run at a time, and given back as taken when
+// the line is done, however it ends. One key read too far while gathering a group is held back for
+// the next turn.
+class KeySource {
+ public:
+  KeySource(Platform& platform, bool fromStandardInput)
+      : platform_(platform), fromStandardInput_(fromStandardInput) {}
+  KeySource(const KeySource&) = delete;
+  KeySource& operator=(const KeySource&) = delete;
+  ~KeySource() {
+    if (used_ > 0)
+      platform_.TakeStandardInput(used_);
+  }
 
   std::optional<Key> Next() {
-    if (held) {
-      const Key key = *held;
-      held.reset();
+    if (held_) {
+      const Key key = *held_;
+      held_.reset();
       return key;
     }
-    if (!fromStandardInput)
-      return platform.ReadKey();
-    if (ended)
+    if (!fromStandardInput_)
+      return platform_.ReadKey();
+    if (used_ == ahead_.size() && !ReadAhead())
       return std::nullopt;
-    const std::optional<std::uint8_t> byte = platform.ReadStandardInput();
-    if (!byte) {
-      ended = true;
+    return Key::Char(static_cast<std::uint8_t>(ahead_[used_++]));
+  }
+
+  void Hold(Key key) { held_ = key; }
+
+  // A whole line waiting in standard input's read-ahead, taken with its carriage return: at most
+  // 255 bytes, each 32 or more, then the carriage return. Nothing is taken when the read-ahead
+  // does not begin with such a line (it is read first if nothing is left of it, as the first key
+  // would be).
+  std::optional<std::string_view> PlainLine() {
+    if (!fromStandardInput_ || held_ || (used_ == ahead_.size() && !ReadAhead()))
       return std::nullopt;
+    const std::size_t most = std::min(ahead_.size() - used_, kLongestEntry + 1);
+    const char* const start = ahead_.data() + used_;
+    for (std::size_t i = 0; i < most; ++i) {
+      const auto byte = static_cast<std::uint8_t>(start[i]);
+      if (byte >= 32)
+        continue;
+      if (byte != '\r')
+        return std::nullopt;
+      used_ += i + 1;
+      return std::string_view(start, i);
     }
-    return Key::Char(*byte);
+    return std::nullopt;
   }
 
   // Whether gathering may take one more key without waiting for the user.
   bool MoreWaiting() const {
-    return held.has_value() || (fromStandardInput ? !ended : platform.KeyWaiting());
+    return held_.has_value() || (fromStandardInput_ ? !ended_ : platform_.KeyWaiting());
   }
+
+ private:
+  // Gives back what was used of the read-ahead and takes the next run; false once input has ended.
+  bool ReadAhead() {
+    if (ended_)
+      return false;
+    platform_.TakeStandardInput(used_);
+    used_ = 0;
+    ahead_ = platform_.StandardInputAhead();
+    ended_ = ahead_.empty();
+    return !ended_;
+  }
+
+  Platform& platform_;
+  bool fromStandardInput_;
+  std::optional<Key> held_;
+  std::string_view ahead_;  // standard input read ahead; its first used_ bytes are keys given out
+  std::size_t used_ = 0;
+  bool ended_ = false;      // standard input has ended
 };
 
 }  // namespace
@@ -258,14 +315,29 @@ std::string EditLine(Console& console) {
   const bool keyboard = !state.fromStandardInput;
   EntryLine line;
   EntryScreen screen = BeginEntryScreen(console, !(state.toStandardOutput && state.fromStandardInput));
-  KeySource keys{console.platform, state.fromStandardInput, std::nullopt};
+  KeySource keys(console.platform, state.fromStandardInput);
+  if (!screen.visible) {
+    // A line of characters that enter themselves, ended by the carriage return and short enough
+    // that no group of it is refused, is its own text: every group goes on at the end in overwrite
+    // mode and nothing is shown. The loop below would give the same text and the same echo.
+    if (const std::optional<std::string_view> plain = keys.PlainLine()) {
+      std::string text(*plain);
+      WriteText(console, text);
+      return text;
+    }
+  }
   for (;;) {
     // A resize or a resume noticed before the wait, or one that ended the wait (ScreenChanged).
-    const int linesBelow = EntryLinesBelowCursor(console, screen, line);
-    if (FollowScreen(console))
-      ShowEntryAgain(console, screen, line, linesBelow, kPrompt);
-    if (keyboard)
-      ShowEntryCursor(console, screen, line);
+    // Without a screen (both streams redirected) FollowScreen would drop the change and do
+    // nothing else, now and at every later call (the terminal is never taken over then, so what
+    // taking a change resets there is never used): it is not asked at all.
+    if (screen.visible) {
+      const int linesBelow = EntryLinesBelowCursor(console, screen, line);
+      if (FollowScreen(console))
+        ShowEntryAgain(console, screen, line, linesBelow, kPrompt);
+      if (keyboard)
+        ShowEntryCursor(console, screen, line);
+    }
     std::optional<Key> key = keys.Next();
     if (key && key->id == KeyId::ScreenChanged)
       continue;
@@ -276,18 +348,20 @@ std::string EditLine(Console& console) {
     }
     Edit edit;
     if (IsEnteredCharacter(*key)) {
-      std::string group(1, static_cast<char>(key->code));
-      while (group.size() < kLargestKeyGroup && keys.MoreWaiting()) {
+      char group[kLargestKeyGroup];
+      std::size_t size = 0;
+      group[size++] = static_cast<char>(key->code);
+      while (size < kLargestKeyGroup && keys.MoreWaiting()) {
         const std::optional<Key> next = keys.Next();
         if (!next)
           break;
         if (!IsEnteredCharacter(*next)) {
-          keys.held = next;
+          keys.Hold(*next);
           break;
         }
-        group += static_cast<char>(next->code);
+        group[size++] = static_cast<char>(next->code);
       }
-      edit = EnterCharacters(line, group);
+      edit = EnterCharacters(line, std::string_view(group, size));
     } else {
       edit = ApplyKey(line, *key);
     }

@@ -163,6 +163,23 @@ std::string FormatReal(Real value) {
   if (field == 0xFF) return fraction != 0 ? " NAN" : negative ? "-INF" : " INF";
   if (field == 0 && fraction == 0) return " 0";  // both zeros take the blank
 
+  // A whole number from 1 to 9999999 has at most 7 digits, so both roundings leave it as it is,
+  // and with at most 7 digits before the point and none after it the notation is fixed: the
+  // text is the sign and the number's decimal digits, which the general path would also write.
+  if (field >= 127 && field <= 150) {
+    const int below = 150 - static_cast<int>(field);  // bits of the significand below the point
+    const std::uint32_t significand = fraction | 0x800000;
+    const std::uint32_t whole = significand >> below;
+    if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000) {
+      char text[8];
+      int start = 8;
+      for (std::uint32_t w = whole; w != 0; w /= 10)
+        text[--start] = static_cast<char>('0' + w % 10);
+      text[--start] = negative ? '-' : ' ';
+      return std::string(text + start, static_cast<std::size_t>(8 - start));
+    }
+  }
+
   // General path: digits and exponent, then the text in its notation.
   const U64 m = field == 0 ? fraction : fraction | 0x800000;
   const int q = field == 0 ? -149 : static_cast<int>(field) - 150;

@@ -158,7 +158,14 @@ void PrintTextLine(Console& console, std::string_view text) {
 void PrintReal(Console& console, Real value) {
   std::string text = FormatReal(value);
   text += ' ';
-  PrintText(console, text);
+  FitOnLine(console, static_cast<int>(text.size()));
+  if (console.state.toStandardOutput) {  // the number, its blank and the line end in one write
+    text += "\r\n";
+    console.platform.WriteStandardOutput(text);
+    console.state.outputColumn = 1;
+    return;
+  }
+  WriteText(console, text);
   EndLine(console);
 }
 

@@ -3,13 +3,15 @@
 #include "console/scan_number.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "console/powers_of_ten.h"
 #include "errors/messages.h"
 #include "errors/run_time_error.h"
-#include "numeric/soft_extended.h"  // SoftShiftRounded
+#include "numeric/soft_extended.h"  // SoftWide
 
 namespace velmoras {
 namespace {
@@ -21,6 +23,17 @@ constexpr std::int64_t kLeastScale = -346;  // the decimal exponent n is held in
 constexpr std::int64_t kGreatestScale = 314;  // already reaches past both ends of the double range
 
 using Wide = SoftWide;
+
+// 10^(18 - i): what a significand of i digits is multiplied by to have 18.
+constexpr auto kPadding = [] {
+  std::array<std::uint64_t, kSignificantDigits> table{};
+  for (int i = 0; i < kSignificantDigits; ++i) {
+    std::uint64_t p = 1;
+    for (int k = i; k < kSignificantDigits; ++k) p *= 10;
+    table[static_cast<std::size_t>(i)] = p;
+  }
+  return table;
+}();
 
 // The character at pos, or 0 past the end (0 is no character of the syntax either).
 char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
@@ -100,15 +113,21 @@ DecimalText ReadDecimal(std::string_view text, std::size_t pos) {
   bool secondPoint = false;  // a second point ended the digits: no exponent follows, a suffix may
   for (; !secondPoint; c = next()) {
     if (IsDecimalDigit(c)) {
-      if (c != '0' || d.significant > 0) {
-        if (d.significant < kSignificantDigits)
-          d.leading = d.leading * 10 + static_cast<unsigned>(c - '0');
-        ++d.significant;
-        if (!d.point) ++d.wholeDigits;
-      } else if (d.point) {
-        ++d.pointZeros;
-      }
-      take();
+      // The digits that follow with no blank between are read here at once, as next() would
+      // find them one by one.
+      std::size_t i = at;
+      do {
+        const char digit = text[i];
+        if (digit != '0' || d.significant > 0) {
+          if (d.significant < kSignificantDigits)
+            d.leading = d.leading * 10 + static_cast<unsigned>(digit - '0');
+          ++d.significant;
+          if (!d.point) ++d.wholeDigits;
+        } else if (d.point) {
+          ++d.pointZeros;
+        }
+      } while (++i < text.size() && IsDecimalDigit(text[i]));
+      d.end = i;
     } else if (c == '.') {
       take();
       secondPoint = d.point;
@@ -148,17 +167,35 @@ struct Unpacked {
   int exponent;
 };
 
+// m / 2^drop rounded to the nearest whole number, ties to even, for drop from 1 to 64: what
+// SoftShiftRounded gives, in 64-bit arithmetic.
+std::uint64_t ShiftRounded(std::uint64_t m, int drop) {
+  if (drop == 64)  // nothing is kept: 1 when m is more than half of 2^64
+    return m > (std::uint64_t{1} << 63) ? 1 : 0;
+  const std::uint64_t kept = m >> drop;
+  const std::uint64_t rest = m & ((std::uint64_t{1} << drop) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+}
+
 // a * b rounded once to a 64-bit significand, to nearest even.
 Unpacked Multiply(Unpacked a, Unpacked b) {
   const Wide product = Wide{a.significand} * b.significand;  // 2^126 <= product < 2^128
-  const int drop = (product >> 127) != 0 ? 64 : 63;
-  Wide kept = SoftShiftRounded(product, drop);
-  int exponent = a.exponent + b.exponent + drop;
-  if ((kept >> 64) != 0) {  // rounded up to 2^64
-    kept >>= 1;
-    ++exponent;
+  const auto high = static_cast<std::uint64_t>(product >> 64);
+  const auto low = static_cast<std::uint64_t>(product);
+  // The product without its last 64 or 63 bits, and the bits dropped, in their halves.
+  const bool top = (high >> 63) != 0;
+  std::uint64_t kept = top ? high : (high << 1) | (low >> 63);
+  const std::uint64_t rest = top ? low : low & ~(std::uint64_t{1} << 63);
+  const std::uint64_t half = std::uint64_t{1} << (top ? 63 : 62);
+  int exponent = a.exponent + b.exponent + (top ? 64 : 63);
+  if (rest > half || (rest == half && (kept & 1) != 0)) {
+    if (++kept == 0) {  // rounded up to 2^64
+      kept = std::uint64_t{1} << 63;
+      ++exponent;
+    }
   }
-  return {static_cast<std::uint64_t>(kept), exponent};
+  return {kept, exponent};
 }
 
 // x rounded to the nearest double, to a subnormal or zero below the normal range. Fails with
@@ -169,9 +206,15 @@ double RoundToDouble(Unpacked x) {
     RunTimeError(errors::kOverflow);
   constexpr int kLeastDoubleExponent = -1074;  // the last place of a subnormal double
   const int drop = std::max(64 - 53, kLeastDoubleExponent - x.exponent);
-  if (drop > 64) return 0.0;                                  // below half the smallest subnormal
-  const Wide kept = SoftShiftRounded(Wide{x.significand}, drop);  // at most 2^53
-  return std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept)), x.exponent + drop);
+  if (drop > 64) return 0.0;                          // below half the smallest subnormal
+  const std::uint64_t kept = ShiftRounded(x.significand, drop);  // at most 2^53: exact as a double
+  const int scale = x.exponent + drop;  // at most 971
+  if (scale < -1022)  // the power of two itself is subnormal
+    return std::ldexp(static_cast<double>(kept), scale);
+  // A normal power of two and a product that is a double (the overflow test above keeps it below
+  // 2^1024): the multiplication is exact, as the scaling is.
+  const double power = std::bit_cast<double>(static_cast<std::uint64_t>(scale + 1023) << 52);
+  return static_cast<double>(kept) * power;
 }
 
 // The value of a decimal number: M * 10^n with M the first 18 significant digits padded to 18 and n
@@ -179,7 +222,8 @@ double RoundToDouble(Unpacked x) {
 Real ConvertDecimal(const DecimalText& d) {
   if (d.significant == 0) return Real();  // all digits zero, or none: +0 whatever the sign
   std::uint64_t m = d.leading;
-  for (std::int64_t i = d.significant; i < kSignificantDigits; ++i) m *= 10;
+  if (d.significant < kSignificantDigits)
+    m *= kPadding[static_cast<std::size_t>(d.significant)];
   const std::int64_t n = std::clamp<std::int64_t>(
       d.exponent + d.wholeDigits - d.pointZeros - kSignificantDigits, kLeastScale, kGreatestScale);
   const double magnitude = ScaleToDouble(m, static_cast<int>(n));

@@ -21,10 +21,10 @@ void* ScriptedPlatform::AllocateBlock(std::size_t bytes) {
   return block;
 }
 
-std::optional<std::uint8_t> ScriptedPlatform::ReadStandardInput() {
-  if (inputRead_ == input_.size())
-    return std::nullopt;
-  return static_cast<std::uint8_t>(input_[inputRead_++]);
+std::string_view ScriptedPlatform::StandardInputAhead() {
+  return std::string_view(input_).substr(inputRead_);
 }
+
+void ScriptedPlatform::TakeStandardInput(std::size_t count) { inputRead_ += count; }
 
 }  // namespace velmoras::draw

@@ -38,7 +38,8 @@ class ScriptedPlatform : public Platform {
   bool StandardOutputIsConsole() override { return false; }
   void WriteStandardOutput(std::string_view bytes) override { output_.append(bytes); }
   void FlushStandardOutput() override {}
-  std::optional<std::uint8_t> ReadStandardInput() override;
+  std::string_view StandardInputAhead() override;
+  void TakeStandardInput(std::size_t count) override;
 
   // There is no terminal: its size is the one reported without a terminal, and nothing is drawn.
   ScreenSize ScreenGeometry() override { return ScreenSize{}; }

@@ -70,8 +70,13 @@ class Platform : public BlockAllocator {
   // Buffered; a failed write is ignored. Flushed before every read and at the end of the run.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
   virtual void FlushStandardOutput() = 0;
-  // The next byte of standard input; nullopt once it has ended.
-  virtual std::optional<std::uint8_t> ReadStandardInput() = 0;
+  // The bytes of standard input read ahead and not yet taken, at least one while the stream goes
+  // on: when none are left, standard output is flushed and more is read, waiting as long as needed.
+  // Empty once standard input has ended; a failed read is a run-time error. The bytes stay valid
+  // until the next call of either function.
+  virtual std::string_view StandardInputAhead() = 0;
+  // Takes the first count bytes of the last StandardInputAhead (count <= its size).
+  virtual void TakeStandardInput(std::size_t count) = 0;
 
   // --- Text screen: the controlling terminal ---
   // Size found at start, or at the last ScreenChange; 80 by 25 when there is no terminal.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,8 +17,6 @@
 
 namespace velmoras {
 namespace {
-
-constexpr std::size_t kOutputBufferLimit = 1 << 16;
 
 // A failed read of a redirected standard input, as the run reports it.
 MessageId ReadFailure(int error) {
@@ -75,13 +74,10 @@ bool PosixPlatform::SetUpFloatingPoint() {
 MemoryReport PosixPlatform::ReserveMemory() {
   if (!input_)
     input_.reset(new (std::nothrow) char[kInputChunk]);
-  if (output_.capacity() < kOutputBufferLimit) {
-    try {
-      output_.reserve(kOutputBufferLimit);
-    } catch (const std::bad_alloc&) {
-      return MemoryReport::NoRoomForDataArea;
-    }
-  }
+  if (!output_)
+    output_.reset(new (std::nothrow) char[kOutputChunk]);
+  if (!output_)
+    return MemoryReport::NoRoomForDataArea;
   if (!input_ || !terminal_.Reserve())
     return MemoryReport::NoRoomForDataArea;
   return MemoryReport::Granted;
@@ -103,29 +99,42 @@ bool PosixPlatform::StandardInputIsConsole() { return terminal_.Is(STDIN_FILENO)
 bool PosixPlatform::StandardOutputIsConsole() { return terminal_.Is(STDOUT_FILENO); }
 
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
+  // The usual case: nothing drawn to flush first, and the buffer neither flushed before nor full
+  // after, so the bytes are only copied.
+  if (terminal_.Idle() && output_ && bytes.size() < kOutputChunk - outputSize_) {
+    std::copy(bytes.begin(), bytes.end(), output_.get() + outputSize_);
+    outputSize_ += bytes.size();
+    return;
+  }
+  WriteStandardOutputSlowly(bytes);
+}
+
+[[gnu::noinline]] void PosixPlatform::WriteStandardOutputSlowly(std::string_view bytes) {
   terminal_.Flush();  // what was drawn comes before what follows it on the same terminal
-  if (output_.size() + bytes.size() > output_.capacity())
+  const std::size_t capacity = output_ ? kOutputChunk : 0;
+  if (outputSize_ + bytes.size() > capacity)
     FlushStandardOutput();
-  if (bytes.size() > output_.capacity())  // larger than the buffer (or no buffer): written at once
+  if (bytes.size() > capacity) {  // larger than the buffer (or no buffer): written at once
     (void)WriteAll(STDOUT_FILENO, bytes);
-  else
-    output_.append(bytes);  // within the capacity: never allocates
-  if (output_.size() >= kOutputBufferLimit)
+  } else {
+    std::copy(bytes.begin(), bytes.end(), output_.get() + outputSize_);
+    outputSize_ += bytes.size();
+  }
+  if (outputSize_ == kOutputChunk)
     FlushStandardOutput();
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  (void)WriteAll(STDOUT_FILENO, output_);  // a failure is not reported: the rest is dropped
-  output_.clear();
+  // A failure is not reported: the rest is dropped.
+  (void)WriteAll(STDOUT_FILENO, std::string_view(output_.get(), outputSize_));
+  outputSize_ = 0;
   terminal_.Flush();
 }
 
-std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
-  if (inputNext_ == inputSize_) {
-    if (inputEnded_)
-      return std::nullopt;
+std::string_view PosixPlatform::StandardInputAhead() {
+  char* buffer = input_ ? input_.get() : &inputByte_;
+  if (inputNext_ == inputSize_ && !inputEnded_) {
     FlushStandardOutput();
-    char* buffer = input_ ? input_.get() : &inputByte_;
     const ssize_t n = ReadWaiting(STDIN_FILENO, buffer, input_ ? kInputChunk : 1);
     if (n < 0) {
       inputSize_ = inputNext_ = 0;
@@ -133,14 +142,12 @@ std::optional<std::uint8_t> PosixPlatform::ReadStandardInput() {
     }
     inputSize_ = static_cast<std::size_t>(n);
     inputNext_ = 0;
-    if (n == 0) {
-      inputEnded_ = true;
-      return std::nullopt;
-    }
+    inputEnded_ = n == 0;
   }
-  const char* buffer = input_ ? input_.get() : &inputByte_;
-  return static_cast<std::uint8_t>(buffer[inputNext_++]);
+  return std::string_view(buffer + inputNext_, inputSize_ - inputNext_);
 }
+
+void PosixPlatform::TakeStandardInput(std::size_t count) { inputNext_ += count; }
 
 ScreenSize PosixPlatform::ScreenGeometry() { return terminal_.Size(); }
 ScreenChange PosixPlatform::TakeScreenChange() { return terminal_.TakeScreenChange(); }
@@ -180,7 +187,7 @@ void PosixPlatform::GiveBackConsole(ScreenPosition at) {
 }
 
 void PosixPlatform::BeforeDrawing() {
-  if (!output_.empty())  // what went to standard output comes before what is drawn after it
+  if (outputSize_ != 0)  // what went to standard output comes before what is drawn after it
     FlushStandardOutput();
 }
 

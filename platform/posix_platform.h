@@ -39,7 +39,8 @@ class PosixPlatform final : public Platform {
   bool StandardOutputIsConsole() override;
   void WriteStandardOutput(std::string_view bytes) override;
   void FlushStandardOutput() override;
-  std::optional<std::uint8_t> ReadStandardInput() override;
+  std::string_view StandardInputAhead() override;
+  void TakeStandardInput(std::size_t count) override;
 
   ScreenSize ScreenGeometry() override;
   ScreenPosition ScreenCursor() override;
@@ -60,11 +61,18 @@ class PosixPlatform final : public Platform {
  private:
   // Standard output and the terminal may be one device: each is flushed before the other is used.
   void BeforeDrawing();
+  // WriteStandardOutput for everything but bytes that fit in the buffer with room to spare while
+  // nothing drawn waits.
+  void WriteStandardOutputSlowly(std::string_view bytes);
 
   bool (*setUpArithmetic_)();    // the numeric model's set-up
   StandardStreamsOpen streams_;  // first: before the terminal is opened
   Terminal terminal_;
-  std::string output_;          // standard output not yet written; never grows past its reserve
+  static constexpr std::size_t kOutputChunk = 1 << 16;
+  // Standard output not yet written, kOutputChunk bytes (ReserveMemory); without it every write
+  // goes out at once.
+  std::unique_ptr<char[]> output_;
+  std::size_t outputSize_ = 0;  // bytes of output_ waiting
   static constexpr std::size_t kInputChunk = 1 << 16;
   std::unique_ptr<char[]> input_;  // standard input read ahead, kInputChunk bytes (ReserveMemory)
   char inputByte_ = 0;          // the read-ahead of one byte while input_ could not be had

@@ -649,7 +649,7 @@ bool Terminal::Reserve() {
   return true;
 }
 
-void Terminal::Flush() {
+void Terminal::Send() {
   if (fd_ >= 0)
     (void)WriteAll(fd_, out_);  // a terminal that has gone: drawing has no failure
   out_.clear();

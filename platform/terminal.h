@@ -84,13 +84,19 @@ class Terminal {
   // A key (or the start of one) has been typed and not yet read.
   bool KeyWaiting();
   void DiscardTypeAhead();
+  // Nothing drawn waits to be sent.
+  bool Idle() const { return out_.empty(); }
   // Sends what has been drawn, in one write.
-  void Flush();
+  void Flush() {
+    if (!out_.empty())
+      Send();
+  }
   // Reserves the buffers for drawing and keys, so that the run never grows them; false when the
   // memory cannot be had.
   bool Reserve();
 
  private:
+  void Send();              // writes out_ and empties it
   void Remember();          // saves the modes and puts the signal handlers in place, once
   void EnterRawMode();
   void Publish();           // the signal handlers' copy of the give-back, after state_ changed

@@ -76,11 +76,10 @@ class FakePlatform : public Platform {
   bool StandardOutputIsConsole() override { return outputIsConsole; }
   void WriteStandardOutput(std::string_view bytes) override { output.append(bytes); }
   void FlushStandardOutput() override {}
-  std::optional<std::uint8_t> ReadStandardInput() override {
-    if (inputRead == input.size())
-      return std::nullopt;
-    return static_cast<std::uint8_t>(input[inputRead++]);
+  std::string_view StandardInputAhead() override {
+    return std::string_view(input).substr(inputRead);
   }
+  void TakeStandardInput(std::size_t count) override { inputRead += count; }
 
   ScreenSize ScreenGeometry() override { return size; }
   ScreenPosition ScreenCursor() override { return startCursor; }

@@ -1,10 +1,12 @@
-// The key table acting on the line being typed, and the gathering of typed-ahead characters.
+// The key table acting on the line being typed, the gathering of typed-ahead characters, and lines
+// read from a redirected standard input.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console/line_input.h"
+#include "fake_platform.h"
 
 namespace velmoras {
 namespace {
@@ -138,6 +140,38 @@ TEST(KeyTable, RefusesAGroupThatWouldPassTheLimitAsAWhole) {
   EXPECT_EQ(line.text, std::string(240, '1'));
   EXPECT_EQ(EnterCharacters(line, std::string(15, '2')).result, EditResult::Changed);
   EXPECT_EQ(line.text.size(), 255u);
+}
+
+// Lines read with both streams redirected: plain lines of characters and lines with control codes,
+// a group refused at the longest line, and only the line's own bytes taken from the input.
+TEST(RedirectedLine, EditsTheBytesAsKeysAndEchoesTheText) {
+  struct Case {
+    std::string input;
+    std::string text;
+    std::string output;  // the bells, then the echo
+    std::size_t taken;
+  };
+  const std::string sevens(256, '7');
+  const Case cases[] = {
+      {"12.5\r9\r", "12.5", "12.5", 5},
+      {"\r", "", "", 1},
+      {sevens.substr(1) + "\r", sevens.substr(1), sevens.substr(1), 256},
+      {sevens + "\r", sevens.substr(16), "\a" + sevens.substr(16), 257},  // the 16th group rings
+      {"12\b3\r", "13", "13", 5},
+      {"1\x01\x7f\xe9\r", "1\x01\x7f\xe9", "1\x01\x7f\xe9", 5},
+      {"\a1\r", "1", "\a1", 3},
+      {"1\n2\r", "12", "12", 4},
+      {"ab\x1b" "c\r", "c", "c", 5},
+  };
+  for (const Case& c : cases) {
+    testing::FakePlatform platform;
+    platform.input = c.input;
+    Console console{platform};
+    OpenConsole(console);
+    EXPECT_EQ(EditLine(console), c.text) << ::testing::PrintToString(c.input);
+    EXPECT_EQ(platform.output, c.output) << ::testing::PrintToString(c.input);
+    EXPECT_EQ(platform.inputRead, c.taken) << ::testing::PrintToString(c.input);
+  }
 }
 
 }  // namespace
