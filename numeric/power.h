@@ -6,6 +6,9 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "numeric/real.h"
 
@@ -54,7 +57,7 @@ namespace power_parts {
 // x87 registers and load them back.
 inline constexpr int kMemoSize = 8;
 struct Memo {
-  std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s binary32 bits; 0 (a zero base) is never stored
+  alignas(16) std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s binary32 bits; 0 (a zero base) is never stored
   int next = 0;                              // the entry replaced next
   Extended squares[kMemoSize] = {};
   Extended cubes[kMemoSize] = {};  // of |b|
@@ -68,10 +71,21 @@ int Remember(std::uint32_t magnitude);
 inline Extended OfBinary32(float base, bool square) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(base);
   const std::uint32_t magnitude = bits & 0x7FFFFFFF;
-  unsigned found = 0;  // one bit an entry, gathered without a branch
+  // One bit an entry, gathered without a branch: four entries to a vector comparison where the
+  // processor has one (SSE2 on every x86-64), one at a time elsewhere.
+#if defined(__SSE2__)
+  const __m128i key = _mm_set1_epi32(static_cast<int>(magnitude));
+  const auto* entries = reinterpret_cast<const __m128i*>(memo.magnitudes);
+  const unsigned found =
+      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(entries), key)))) |
+      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(entries + 1), key))))
+          << 4;
+#else
+  unsigned found = 0;
 #pragma GCC unroll 8
   for (int i = 0; i < kMemoSize; ++i)
     found |= static_cast<unsigned>(memo.magnitudes[i] == magnitude) << i;
+#endif
   const int entry = found != 0 ? std::countr_zero(found) : Remember(magnitude);
   if (square)
     return memo.squares[entry];
