@@ -2,12 +2,14 @@
 // cases, the steps in their order, and the memo of recent bases in front of them.
 //
 // Two ways form the transcendental steps (y = e * log2|b| and 2^|f| - 1) and give the same bits:
-// the fast way (numeric/power_fast.h: pairs of binary64 values and tables, with a proven bound) for
-// the program's own calls, a binary32 base and e = 2 or 3; the careful way (numeric/power_careful.h:
-// binary128, and pairs of binary128 next to a midpoint) for every other input and for any fast step
-// whose exact value may lie on the other side of a rounding boundary. The fast way is binary64 and
-// whole-number arithmetic alone, so it serves the x87 build and the software Extended alike; the few
-// steps on Extended values (1 + t, the reciprocal, the scaling) are Extended operations of either.
+// the fast way (numeric/power_fast.h) for the program's own calls, a binary32 base and e = 2 or 3,
+// its square and cube together: y from one logarithm in pairs of binary64 values with a proven
+// bound, and each 2^|f| - 1 from the exact b^2 or b^3 and the rounding error of y; the careful way
+// (numeric/power_careful.h: binary128, and pairs of binary128 next to a midpoint) for every other
+// input and for any fast step whose exact value may lie on the other side of a rounding boundary.
+// The fast way is binary64 and whole-number arithmetic alone, so it serves the x87 build and the
+// software Extended alike; the few steps on Extended values (1 + t, the reciprocal, the scaling)
+// are Extended operations of either.
 #include "numeric/power.h"
 
 #include <bit>
@@ -84,23 +86,6 @@ power_fast::Exact Split(Extended v) {
   return {hi, NearestDouble(v - FromDouble(hi))};  // both exact: v has 64 bits
 }
 
-// y = e * log2 |b| rounded once, as an exact pair; a y out of range as +-infinity in hi. fast: b is
-// the binary32 narrow and e is 2 or 3.
-power_fast::Exact StepY(Extended magnitude, Extended e, float narrow, bool fast, PowerWay way,
-                        const power_fast::Step* knownLog2) {
-  if (fast) {
-    const power_fast::Step log2 = knownLog2 ? *knownLog2 : power_fast::Log2(narrow, FmaOf(way));
-    power_fast::Exact y;
-    if (power_fast::CertainlyRounded(power_fast::Times(log2, e == Extended{3} ? 3 : 2), &y))
-      return y;
-    ++fallbacks.log2Times;
-  }
-  const Extended y = power_careful::Log2Times(magnitude, e, CarefulMethod(way));
-  if (!(Abs(y) < FromDouble(32767.5)))
-    return {y < 0 ? -INFINITY : INFINITY, 0};
-  return Split(y);
-}
-
 // n = y rounded to the nearest whole number, ties to even, and f = y - n (|f| <= 1/2), exactly, from
 // y = hi + lo: n from hi (by adding and taking away 1.5 2^52, where the unit is 1), then the
 // remainder hi - n (exact) plus lo by TwoSum, and n moved by one when lo takes |f| past 1/2. (A tie
@@ -125,37 +110,25 @@ WholeAndFraction Nearest(power_fast::Exact y) {
   return {static_cast<int>(n), {hi, sumLo - (hi - sum)}};
 }
 
-// 2^g - 1 rounded once, g = |f| in [0, 1/2], as an Extended.
-Extended StepT(power_fast::Exact g, bool fast, PowerWay way) {
-  if (g.hi == 0)
-    return 0;
-  if (fast) {
-    power_fast::Exact t;
-    if (power_fast::CertainlyRounded(power_fast::Exp2Minus1(g.hi, g.lo, FmaOf(way)), &t))
-      return Join(t);  // exact: t has 64 bits
-    ++fallbacks.exp2Minus1;
-  }
-  return power_careful::Exp2Minus1(Join(g), CarefulMethod(way));
-}
+power_fast::Exact Magnitude(power_fast::Exact f) { return f.hi < 0 ? power_fast::Exact{-f.hi, -f.lo} : f; }
 
-// The steps after the special cases, with the program's settings in force, and the one exit: the
-// result, negated when negate says so.
-// (Inline: an Extended argument passed in memory and read back in pieces would stall.)
-[[gnu::always_inline]] inline Extended PowerSteps(Extended b, Extended e, bool negate, float narrow,
-                                                     bool fast, PowerWay way,
-                                                     const power_fast::Step* knownLog2 = nullptr) {
+// ---- The careful way: any base and exponent -------------------------------------------------------
+
+// The steps after the special cases, each transcendental step the careful way, with the program's
+// settings in force, and the one exit: the result, negated when negate says so.
+Extended CarefulSteps(Extended b, Extended e, bool negate, PowerWay way) {
   // y, and its range.
-  const power_fast::Exact y = StepY(Abs(b), e, narrow, fast, way, knownLog2);
-  if (!(std::fabs(y.hi) < 32767.5)) {
-    if (y.hi < 0)
+  const Extended exactY = power_careful::Log2Times(Abs(b), e, CarefulMethod(way));
+  if (!(Abs(exactY) < FromDouble(32767.5))) {
+    if (exactY < 0)
       return Extended{0};
     RunTimeError(errors::kOverflow);
   }
   // n and f.
-  const WholeAndFraction nf = Nearest(y);
+  const WholeAndFraction nf = Nearest(Split(exactY));
   // t = 2^|f| - 1, then r.
-  const power_fast::Exact g = nf.f.hi < 0 ? power_fast::Exact{-nf.f.hi, -nf.f.lo} : nf.f;
-  Extended r = OnePlus(StepT(g, fast, way));
+  const power_fast::Exact g = Magnitude(nf.f);
+  Extended r = OnePlus(g.hi == 0 ? Extended{0} : power_careful::Exp2Minus1(Join(g), CarefulMethod(way)));
   if (nf.f.hi < 0)
     r = Reciprocal(r);
   if (nf.n != 0)
@@ -166,50 +139,7 @@ Extended StepT(power_fast::Exact g, bool fast, PowerWay way) {
   return negate ? -r : r;
 }
 
-}  // namespace
-
-Extended PowerBy(Extended base, Extended exponent, PowerWay way) {
-  ArithmeticSettingsGuard guard;  // the caller's settings and flags come back
-  if (ReadControlWord() != kProgramControlWord)
-    WriteControlWord(kProgramControlWord);  // the steps below need 64 bits and rounding to nearest
-  const Extended b = base;
-  const Extended e = exponent;
-
-  // Special cases: the zero table and the sign of the result.
-  if (!IsFinite(b) || !IsFinite(e)) [[unlikely]]
-    RunTimeError(errors::kOverflow);  // no Extended of this program is ever one of these
-  if (CountsAsZero(e))
-    return Extended{1};  // also 0^0
-  if (CountsAsZero(b)) {
-    if (e > 0)
-      return Extended{0};  // +0 whatever the sign of the zero
-    RunTimeError(errors::kIllegalFunctionCall);
-  }
-  const bool programExponent = e == Extended{2} || e == Extended{3};
-  float narrow = 0;
-  const bool fast = way != PowerWay::kBinary128First && way != PowerWay::kAlwaysCareful &&
-                    programExponent && IsBinary32(b, &narrow);
-  bool negate = false;
-  if (b < 0) {
-    const Extended wholeMagnitude = Abs(e);
-    const bool whole = wholeMagnitude >= 1 && wholeMagnitude < ScaleByPowerOfTwo(1, 64) &&
-                       RoundToWhole(wholeMagnitude) == wholeMagnitude;
-    if (!whole)
-      RunTimeError(errors::kIllegalFunctionCall);
-    const Extended half = ScaleByPowerOfTwo(wholeMagnitude, -1);  // exact
-    negate = programExponent ? e == Extended{3} : RoundToWhole(half) != half;  // odd
-  }
-
-  return PowerSteps(b, e, negate, std::fabs(narrow), fast, way);
-}
-
-FastFallbacks FastFallbackCount() { return fallbacks; }
-
-// ---- The memo of recent bases --------------------------------------------------------------------
-
-namespace {
-
-// ---- The program's calls: the square and the cube of one base ------------------------------------
+// ---- The fast way: the square and the cube of a binary32 base --------------------------------------
 
 // The careful way for a step of the fast way that may lie next to a midpoint. Out of line, and with
 // binary64 operands only: an Extended passed in memory and read back in pieces would stall the hot
@@ -232,7 +162,7 @@ Extended RoundedT(const power_fast::Step& step, power_fast::Exact f) {
   power_fast::Exact t;
   if (power_fast::CertainlyRounded(step, &t)) [[likely]]
     return Join(t);
-  return CarefulT(f.hi < 0 ? power_fast::Exact{-f.hi, -f.lo} : f);
+  return CarefulT(Magnitude(f));
 }
 
 // r = (1 + t), inverted for a negative f, times 2^n; exact scaling (|n| < 1000 here).
@@ -244,17 +174,16 @@ Extended RoundedT(const power_fast::Step& step, power_fast::Exact f) {
   return ScaleSmall(nf.f.hi < 0 ? inverse : r, nf.n);
 }
 
-// b^2 and b^3 of a positive binary32 b the fast way, from one logarithm, both chains side by side
-// (they are independent after the logarithm, and the processor overlaps them); each 2^|f| - 1 from
-// b^2 or b^3 itself and the rounding error of y (power_fast::Exp2Minus1FromPowers). For such a base
+// b^2 and b^3 of a positive binary32 b, from one logarithm, both chains side by side (they are
+// independent after the logarithm, and the processor overlaps them); each 2^|f| - 1 from b^2 or
+// b^3 itself and the rounding error of y (power_fast::Exp2Minus1FromPowers). For such a base
 // |y| <= 3 * 149, so y is never out of range, |n| < 450 and neither result leaves the range: no
 // range test is needed. The caller has the program's settings in force.
 struct SquareAndCube {
   Extended square;
   Extended cube;
 };
-SquareAndCube SquareAndCubeOf(float magnitude) {
-  const power_fast::Fma fma = FmaOf(PowerWay::kFast);
+SquareAndCube SquareAndCubeOf(float magnitude, power_fast::Fma fma) {
   const power_fast::Step log2 = power_fast::Log2(magnitude, fma);
   power_fast::PowerOfY square{magnitude, 2, power_fast::Times(log2, 2), {}, 0, false};
   power_fast::PowerOfY cube{magnitude, 3, power_fast::Times(log2, 3), {}, 0, false};
@@ -295,6 +224,49 @@ class ProgramControlWord {
 
 }  // namespace
 
+Extended PowerBy(Extended base, Extended exponent, PowerWay way) {
+  ArithmeticSettingsGuard guard;  // the caller's settings and flags come back
+  if (ReadControlWord() != kProgramControlWord)
+    WriteControlWord(kProgramControlWord);  // the steps below need 64 bits and rounding to nearest
+  const Extended b = base;
+  const Extended e = exponent;
+
+  // Special cases: the zero table and the sign of the result.
+  if (!IsFinite(b) || !IsFinite(e)) [[unlikely]]
+    RunTimeError(errors::kOverflow);  // no Extended of this program is ever one of these
+  if (CountsAsZero(e))
+    return Extended{1};  // also 0^0
+  if (CountsAsZero(b)) {
+    if (e > 0)
+      return Extended{0};  // +0 whatever the sign of the zero
+    RunTimeError(errors::kIllegalFunctionCall);
+  }
+  const bool programExponent = e == Extended{2} || e == Extended{3};
+  bool negate = false;
+  if (b < 0) {
+    const Extended wholeMagnitude = Abs(e);
+    const bool whole = wholeMagnitude >= 1 && wholeMagnitude < ScaleByPowerOfTwo(1, 64) &&
+                       RoundToWhole(wholeMagnitude) == wholeMagnitude;
+    if (!whole)
+      RunTimeError(errors::kIllegalFunctionCall);
+    const Extended half = ScaleByPowerOfTwo(wholeMagnitude, -1);  // exact
+    negate = programExponent ? e == Extended{3} : RoundToWhole(half) != half;  // odd
+  }
+
+  float narrow = 0;
+  if (way != PowerWay::kBinary128First && way != PowerWay::kAlwaysCareful && programExponent &&
+      IsBinary32(b, &narrow)) {
+    const SquareAndCube formed = SquareAndCubeOf(std::fabs(narrow), FmaOf(way));
+    const Extended r = e == Extended{3} ? formed.cube : formed.square;
+    return negate ? -r : r;
+  }
+  return CarefulSteps(b, e, negate, way);
+}
+
+FastFallbacks FastFallbackCount() { return fallbacks; }
+
+// ---- The memo of recent bases --------------------------------------------------------------------
+
 namespace power_parts {
 
 Extended OfAny(Extended base, Extended exponent, bool clearFlags) {
@@ -313,7 +285,7 @@ int Remember(std::uint32_t magnitude) {
   const int entry = memo.next;
   memo.next = (memo.next + 1) % kMemoSize;
   const ProgramControlWord settings;
-  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude));
+  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude), FmaOf(PowerWay::kFast));
   memo.magnitudes[entry] = magnitude;
   memo.squares[entry] = formed.square;
   memo.cubes[entry] = formed.cube;

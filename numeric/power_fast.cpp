@@ -1,6 +1,6 @@
-// Power's fast way: log2 of a binary32 base and 2^g - 1, each as an unevaluated sum hi + lo of two
-// binary64 values (about 106 bits) from the tables of numeric/power_fast_tables.h, with a proven
-// bound on the distance to the exact value, and the rounding of such a pair to 64 bits.
+// Power's fast way: log2 of a binary32 base (from the tables of numeric/power_fast_tables.h) and
+// 2^|f| - 1 of its square and cube, each as an unevaluated sum hi + lo of two binary64 values (about
+// 106 bits) with a proven bound on the distance to the exact value.
 //
 // Notation: u = 2^-53, the relative rounding error of one binary64 operation (round to nearest). A
 // table pair holds its value within 2^-107 |hi| (the value rounded, then the rest rounded).
@@ -137,74 +137,6 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
   return {v.hi, v.lo, sum * 0x1p-94};
 }
 
-// 2^g - 1 for g = gHi + gLo in (0, 1/2].
-//
-// Reduction: N = g 2^16 rounded down, i = N / 256, j = N mod 256, r = g - N/2^16 in [0, 2^-16),
-// exact: gHi - N/2^16 is exact (both multiples of gHi's unit, the difference below 2^-16), and r is
-// that plus gLo by TwoSum. (When gHi is a multiple of 2^-16 and gLo < 0, N is one less.) With
-// A = 2^(i/256) - 1 and B = 2^(j/65536) - 1 from the tables and C = e^(r ln 2) - 1, exactly
-//   t = (1 + A)(1 + B)(1 + C) - 1 = D + C + D C,  D = A + B + A B,
-// every term at least 0: each error below counts relative to its own term, hence to t.
-//
-// Error bound:
-// - x = r ln 2 as a pair (TwoProduct by ln2.hi, the two cross terms and the addition rounded, ln 2
-//   within 2^-107): within 2^-103 x; x < 2^-16.5, where e^x - 1 moves by at most 1.0001 times a
-//   change of x.
-// - e^x - 1 = x + x^2/2 + x^3/6 + x^4 (1/24 + x/120 + x^2/720) + R, R < 1.0001 x^7/5040 < 2^-111 x.
-//   x^2 as TwoProduct of x.hi plus 2 x.hi x.lo (rounded; x.lo^2 dropped): within 2^-104 x^2. x^3/6
-//   as a pair like z^3/3 above: within 2^-102 x^3/6 < 2^-137 x. The last term (below 2^-54.2 x)
-//   within 6u: 2^-104.6 x. The TwoSums exact; the six low terms (below 2^-51 x each) add with six
-//   roundings below u 2^-48.4 x: 2^-99.8 x. So C is held within 2^-99.3 C (C >= x).
-// - A B by TwoProduct with cross terms: within 2^-104 A B; D's remainders and lo parts (five terms
-//   below u D, the tables within 2^-107) add with four roundings: D within 2^-102 D.
-// - D C as a pair from D (2^-102) and C (2^-99.3): within 2^-99 D C; the final sum's five low terms
-//   (below u t each) add with four roundings below 2^-102.6 t.
-// In all hi + lo is within 2^-98.9 (D + C + D C) + 2^-102.6 t < 2^-98.8 t of t. The bound used is
-// 2^-88 hi (hi within u of t): some 2^10 times the proven one.
-[[gnu::always_inline]] inline Step Exp2Minus1Kernel(double gHi, double gLo) {
-  namespace tables = power_fast_tables;
-  if (!(gHi >= 0x1p-900 && gHi <= 0.5) || (gHi == 0.5 && gLo > 0))
-    return {0, 0, INFINITY};  // outside (0, 1/2], or too small for the binary64 range
-  std::uint64_t n = static_cast<std::uint64_t>(gHi * 0x1p16);  // rounded down: gHi is positive
-  double rHi = gHi - static_cast<double>(n) * 0x1p-16;
-  if (rHi == 0 && gLo < 0) {
-    --n;
-    rHi = 0x1p-16;
-  }
-  const Pair r = TwoSum(rHi, gLo);
-
-  Pair x = TwoProduct(r.hi, tables::kLn2.hi);
-  x.lo += r.hi * tables::kLn2.lo + r.lo * tables::kLn2.hi;
-  Pair square = TwoProduct(x.hi, x.hi);
-  square.lo += 2 * x.hi * x.lo;
-  const Pair cube = TwoProduct(square.hi, x.hi);
-  const double cubeLo = cube.lo + (square.lo * x.hi + square.hi * x.lo);
-  const Pair sixth = TwoProduct(cube.hi, 0.5 * kThird.hi);
-  const double sixthLo = sixth.lo + (cube.hi * (0.5 * kThird.lo) + cubeLo * (0.5 * kThird.hi));
-  const double bracket = 1.0 / 24 + x.hi * (1.0 / 120 + x.hi * (1.0 / 720));
-  const double last = (square.hi * square.hi) * bracket;
-  const Pair s = TwoSum(x.hi, 0.5 * square.hi);
-  const Pair a = TwoSum(s.hi, sixth.hi);
-  const double cLo = ((((s.lo + a.lo) + x.lo) + 0.5 * square.lo) + sixthLo) + last;
-  const Pair c = FastTwoSum(a.hi, cLo);
-
-  const Pair& p = tables::kCoarseExp2Minus1[n >> 8];
-  const Pair& q = tables::kFineExp2Minus1[n & 0xFF];
-  Pair pq = TwoProduct(p.hi, q.hi);
-  pq.lo += p.hi * q.lo + p.lo * q.hi;
-  const Pair d1 = TwoSum(p.hi, q.hi);
-  const Pair d2 = TwoSum(d1.hi, pq.hi);
-  const Pair d = FastTwoSum(d2.hi, (((d1.lo + d2.lo) + p.lo) + q.lo) + pq.lo);
-  Pair dc = TwoProduct(d.hi, c.hi);
-  dc.lo += d.hi * c.lo + d.lo * c.hi;
-  const Pair s1 = TwoSum(d.hi, c.hi);
-  const Pair s2 = TwoSum(s1.hi, dc.hi);
-  const double lo = (((s1.lo + s2.lo) + d.lo) + c.lo) + dc.lo;
-  const Pair v = FastTwoSum(s2.hi, lo);
-  return {v.hi, v.lo, v.hi * 0x1p-88};
-}
-
-
 // 2^|f| - 1 from the power, for p = {m, e, v, y, n, f's sign} (PowerOfY).
 //
 // With delta = y - e log2 m exactly (the rounding error of y; |delta| <= 2^-56, half a 64-bit unit
@@ -259,7 +191,6 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
 #if defined(__x86_64__) || defined(__i386__)
 // The same kernels compiled for the fused multiply-add instruction: std::fma inlines to it.
 [[gnu::target("fma")]] Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
-[[gnu::target("fma")]] Step Exp2Minus1WithUnit(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
 [[gnu::target("fma")]] void Exp2Minus1FromPowersWithUnit(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
   t[0] = Exp2Minus1FromPowerKernel(square);
   t[1] = Exp2Minus1FromPowerKernel(cube);
@@ -267,7 +198,6 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
 const bool kFmaUnit = __builtin_cpu_supports("fma");
 #else
 Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
-Step Exp2Minus1WithUnit(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
 void Exp2Minus1FromPowersWithUnit(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
   t[0] = Exp2Minus1FromPowerKernel(square);
   t[1] = Exp2Minus1FromPowerKernel(cube);
@@ -276,7 +206,6 @@ constexpr bool kFmaUnit = true;  // std::fma is the processor's own instruction 
 #endif
 // std::fma as the library gives it (a call; exact, slower on a processor without the instruction).
 Step Log2InSoftware(float magnitude) { return Log2Kernel(magnitude); }
-Step Exp2Minus1InSoftware(double gHi, double gLo) { return Exp2Minus1Kernel(gHi, gLo); }
 void Exp2Minus1FromPowersInSoftware(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
   t[0] = Exp2Minus1FromPowerKernel(square);
   t[1] = Exp2Minus1FromPowerKernel(cube);
@@ -288,10 +217,6 @@ bool FmaUnitPresent() { return kFmaUnit; }
 
 Step Log2(float magnitude, Fma fma) {
   return fma == Fma::kUnit ? Log2WithUnit(magnitude) : Log2InSoftware(magnitude);
-}
-
-Step Exp2Minus1(double gHi, double gLo, Fma fma) {
-  return fma == Fma::kUnit ? Exp2Minus1WithUnit(gHi, gLo) : Exp2Minus1InSoftware(gHi, gLo);
 }
 
 void Exp2Minus1FromPowers(const PowerOfY& square, const PowerOfY& cube, Fma fma, Step t[2]) {

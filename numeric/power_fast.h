@@ -28,9 +28,6 @@ bool FmaUnitPresent();
 Step Log2(float magnitude, Fma fma);
 // e * log2 m from Log2's step, e = 2 or 3: the y of Power's program calls. Inline, below.
 inline Step Times(const Step& log2, int exponent);
-// 2^g - 1 for g = gHi + gLo in (0, 1/2] (|gLo| at most half a unit in the last place of gHi); g
-// below 2^-900 (never formed) is a step that cannot be formed.
-Step Exp2Minus1(double gHi, double gLo, Fma fma);
 
 // A value held exactly as hi + lo, |lo| at most half a unit in the last place of hi.
 struct Exact {

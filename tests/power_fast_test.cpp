@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "numeric/extended_bits.h"
@@ -34,12 +33,11 @@ bool SameBits(long double a, long double b) { return testing::BitsOf(a) == testi
 
 struct Tally {
   unsigned long long calls = 0, mismatches = 0, log2Fallbacks = 0, exp2Fallbacks = 0;
-  unsigned long long memoLog2Fallbacks = 0, memoExp2Fallbacks = 0;  // Power's own, from the power
+  unsigned long long memoLog2Fallbacks = 0, memoExp2Fallbacks = 0;  // Power's own, through its memo
 };
 
 // Power(b, 2) and Power(b, 3) the fast way, with the processor's product unit and with std::fma from
-// the library, and Power itself (its square and cube of one base, 2^|f| - 1 from the power), against
-// the careful way, for each base that bases(index) gives, index in [0, count),
+// the library, and Power itself (through its memo of recent bases), against the careful way, for each base that bases(index) gives, index in [0, count),
 // on every core. Each thread starts with the program's settings.
 template <class Bases>
 void CompareBothWays(std::uint64_t count, Bases bases) {
@@ -82,8 +80,8 @@ void CompareBothWays(std::uint64_t count, Bases bases) {
     all.memoExp2Fallbacks += t.memoExp2Fallbacks;
   }
   EXPECT_EQ(all.mismatches, 0u);
-  std::printf("%llu calls, fallbacks: %llu of y, %llu of 2^|f| - 1; Power's square and cube: %llu of y, "
-              "%llu of 2^|f| - 1 from the power (%u threads, %.1f s)\n",
+  std::printf("%llu calls, fallbacks: %llu of y, %llu of 2^|f| - 1; through Power's memo: %llu of y, "
+              "%llu of 2^|f| - 1 (%u threads, %.1f s)\n",
               all.calls, all.log2Fallbacks, all.exp2Fallbacks, all.memoLog2Fallbacks, all.memoExp2Fallbacks,
               time.threads, time.seconds);
 }
@@ -164,16 +162,6 @@ Step FastLog2Times(float magnitude, int exponent) {
   return unit;
 }
 
-// 2^g - 1 as Power forms it, from g split into an exact pair.
-Step FastExp2Minus1(long double g) {
-  const double hi = static_cast<double>(g);
-  const double lo = static_cast<double>(g - hi);
-  const Step unit = power_fast::Exp2Minus1(hi, lo, Fma::kUnit);
-  const Step software = power_fast::Exp2Minus1(hi, lo, Fma::kSoftware);
-  EXPECT_TRUE(unit.hi == software.hi && unit.lo == software.lo) << std::hexfloat << g;
-  return unit;
-}
-
 // 2^|f| - 1 from the power, as Power's square and cube form it, when y = e log2 m is certainly rounded
 // (with either product unit: both must give the same bits); *g gets |f| (0: no step).
 std::optional<Step> FastExp2Minus1FromPower(float magnitude, int exponent, long double* g) {
@@ -212,19 +200,14 @@ void ExactExp2Minus1(mpfr_ptr out, long double g) {
   mpfr_clear(ln2);
 }
 
-// Random positive binary32 values and random g of every exponent the program forms: each pair is
-// within its bound of MPFR's value, and a certain rounding is MPFR's.
+// Random positive binary32 values, and bases whose f lies near 0 or near +-1/2 or that end the
+// range: each pair is within its bound of MPFR's value, and a certain rounding is MPFR's.
 TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
-  std::mt19937_64 random(3);
   mpfr_t exact;
   mpfr_init2(exact, kExact);
-  double worstLog = 0, worstExp = 0, worstFromPower = 0;
+  double worstLog = 0, worstFromPower = 0;
   bool certain = false;
-  for (int n = 0; n < 200'000; ++n) {
-    const float magnitude = std::fabs(RandomBase(static_cast<std::uint64_t>(n), 7));
-    if (magnitude == 0)
-      continue;
-    const int exponent = 2 + n % 2;
+  const auto check = [&](float magnitude, int exponent) {
     const Step step = FastLog2Times(magnitude, exponent);
     ExactLog2Times(exact, magnitude, exponent);
     worstLog = std::max(worstLog, ErrorOverBound(exact, step));
@@ -235,29 +218,21 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
       worstFromPower = std::max(worstFromPower, ErrorOverBound(exact, *t));
       ExpectRoundingRight(exact, *t, &certain);
     }
-
-    // g = a 64-bit significand times 2^-(1..90), below 1/2.
-    const std::uint64_t significand = random() | std::uint64_t{1} << 63;
-    long double g = std::ldexp(static_cast<long double>(significand), -65 - static_cast<int>(random() % 90));
-    if (n % 16 == 0)
-      g = std::ldexp(static_cast<long double>(random() >> (random() % 64) | 1), -65);  // few bits
-    const Step t = FastExp2Minus1(g);
-    ExactExp2Minus1(exact, g);
-    worstExp = std::max(worstExp, ErrorOverBound(exact, t));
-    ExpectRoundingRight(exact, t, &certain);
+  };
+  for (int n = 0; n < 200'000; ++n) {
+    const float magnitude = std::fabs(RandomBase(static_cast<std::uint64_t>(n), 7));
+    if (magnitude != 0)
+      check(magnitude, 2 + n % 2);
   }
-  // The ends of the table ranges.
-  for (const long double g : {0.5L, 0x1p-16L, 0x1p-8L, 0.5L - 0x1p-65L, 0x1.fffep-17L, 0x1p-90L}) {
-    ExactExp2Minus1(exact, g);
-    const Step t = FastExp2Minus1(g);
-    worstExp = std::max(worstExp, ErrorOverBound(exact, t));
-    ExpectRoundingRight(exact, t, &certain);
+  // 2^(1/4) and 2^(1/6) (f near 1/2), next to 1 (f near 0), the ends of the binary32 range.
+  for (const float magnitude : {1.1892071f, 1.1892072f, 1.122462f, 1.1224622f, 0x1.000002p0f, 0x1.fffffep-1f,
+                                0x1p-149f, 0x1.fffffep-127f, 0x1p-126f, 0x1.fffffep127f}) {
+    check(magnitude, 2);
+    check(magnitude, 3);
   }
   EXPECT_LE(worstLog, 1.0);
-  EXPECT_LE(worstExp, 1.0);
   EXPECT_LE(worstFromPower, 1.0);
-  std::printf("largest error over bound: y %.3g, 2^g - 1 %.3g, 2^|f| - 1 from the power %.3g\n", worstLog,
-              worstExp, worstFromPower);
+  std::printf("largest error over bound: y %.3g, 2^|f| - 1 from the power %.3g\n", worstLog, worstFromPower);
   mpfr_clear(exact);
   mpfr_free_cache();
 }
@@ -307,13 +282,11 @@ TEST(PowerFastSteps, BasesNextToAMidpoint) {
     ExpectRoundingRight(exact, y, &certain);
     certainSteps += certain;
     fallbacks += !certain;
-    const long double rounded = mpfr_get_ld(exact, MPFR_RNDN);
-    const long double g = std::fabs(rounded - std::nearbyint(rounded));
-    if (g != 0) {
-      const Step t = FastExp2Minus1(g);
+    long double g = 0;
+    if (const std::optional<Step> t = FastExp2Minus1FromPower(c.base, c.exponent, &g)) {
       ExactExp2Minus1(exact, g);
-      EXPECT_LE(ErrorOverBound(exact, t), 1.0) << std::hexfloat << c.base;
-      ExpectRoundingRight(exact, t, &certain);
+      EXPECT_LE(ErrorOverBound(exact, *t), 1.0) << std::hexfloat << c.base;
+      ExpectRoundingRight(exact, *t, &certain);
       certainSteps += certain;
       fallbacks += !certain;
     }
@@ -332,7 +305,7 @@ TEST(PowerFastSteps, BasesNextToAMidpoint) {
 }
 
 // Adversarial operands: among every significand of the binade [1, 2) (and [2^40, 2^41)) with e = 2
-// and 3, the bases whose y lies nearest a midpoint, and the f they give nearest one for 2^|f| - 1.
+// and 3, the bases whose y lies nearest a midpoint, and those whose 2^|f| - 1 lies nearest one.
 // Against MPFR: each is within its bound, a certain rounding is right, and the nearest ones fall back;
 // Power the fast way gives the careful way's bits for each.
 TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
@@ -350,9 +323,9 @@ TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
         const double distance = DistanceToMidpoint(y);
         if (distance < 0x1p-22)
           nearY.push_back({distance, base, exponent});
-        const long double f = y.hi - std::nearbyint(y.hi);
-        if (f != 0) {
-          const double tDistance = DistanceToMidpoint(FastExp2Minus1(std::fabs(f)));
+        long double g = 0;
+        if (const std::optional<Step> t = FastExp2Minus1FromPower(base, exponent, &g)) {
+          const double tDistance = DistanceToMidpoint(*t);
           if (tDistance < 0x1p-22)
             nearT.push_back({tDistance, base, exponent});
         }
@@ -374,10 +347,9 @@ TEST(PowerFastSteps, DISABLED_OperandsNextToAMidpoint) {
     nearestY = std::min(nearestY, c.distance);
   }
   for (const Candidate& c : nearT) {
-    const long double y = FastLog2Times(c.base, c.exponent).hi;
-    const long double g = std::fabs(y - std::nearbyint(y));
+    long double g = 0;
+    const Step step = *FastExp2Minus1FromPower(c.base, c.exponent, &g);
     ExactExp2Minus1(exact, g);
-    const Step step = FastExp2Minus1(g);
     EXPECT_LE(ErrorOverBound(exact, step), 1.0);
     bool certain = false;
     ExpectRoundingRight(exact, step, &certain);

@@ -1,4 +1,4 @@
-// Writes numeric/power_fast_tables.h: the tables of Power's fast first attempt, each entry the exact
+// Writes numeric/power_fast_tables.h: the tables of Power's fast way, each entry the exact
 // value (from MPFR at 256 bits) rounded to a pair of binary64 values, and checks the reduction they
 // serve.
 //
@@ -68,18 +68,6 @@ void PrintMinusLog2(std::uint64_t numerator, int scale) {
   mpfr_clear(v);
 }
 
-// 2^(k / 2^scale) - 1.
-void PrintExp2Minus1(int k, int scale) {
-  mpfr_t v;
-  mpfr_init2(v, kPrecision);
-  mpfr_set_ui(v, k, MPFR_RNDN);
-  mpfr_div_2ui(v, v, scale, MPFR_RNDN);
-  mpfr_exp2(v, v, MPFR_RNDN);
-  mpfr_sub_ui(v, v, 1, MPFR_RNDN);
-  PrintPair(v);
-  mpfr_clear(v);
-}
-
 // Every significand a binary32 base can have, through the reduction exactly as Power does it: the
 // second index stays within its table and |z| stays below 2^-16.9. Exits on a failure.
 double LargestZ() {
@@ -109,8 +97,8 @@ double LargestZ() {
 int main() {
   const double largestZ = LargestZ();
   std::printf(
-      "// Power's fast way: tables of binary logarithms and powers of two, and ln 2, as pairs of\n"
-      "// binary64 values. Written by tools/power_tables_gen.cpp (MPFR, 256 bits); do not edit by hand.\n"
+      "// Power's fast way: tables of binary logarithms, and ln 2, as pairs of binary64 values. Written\n"
+      "// by tools/power_tables_gen.cpp (MPFR, 256 bits); do not edit by hand.\n"
       "#pragma once\n\n#include <cstdint>\n\nnamespace velmoras::power_fast_tables {\n\n"
       "// hi + lo within 2^-107 |hi| of the value; |lo| <= half a unit in the last place of hi.\n"
       "struct Pair {\n  double hi;\n  double lo;\n};\n\n");
@@ -157,19 +145,7 @@ int main() {
   }
   std::printf("};\n\n");
 
-  std::printf("// 2^(i/256) - 1 for i = 0..128.\ninline constexpr Pair kCoarseExp2Minus1[] = {\n");
-  for (int i = 0; i <= 128; ++i) {
-    std::printf("    ");
-    PrintExp2Minus1(i, 8);
-    std::printf(",\n");
-  }
-  std::printf("};\n\n// 2^(j/65536) - 1 for j = 0..255.\ninline constexpr Pair kFineExp2Minus1[] = {\n");
-  for (int j = 0; j < 256; ++j) {
-    std::printf("    ");
-    PrintExp2Minus1(j, 16);
-    std::printf(",\n");
-  }
-  std::printf("};\n\n}  // namespace velmoras::power_fast_tables\n");
+  std::printf("}  // namespace velmoras::power_fast_tables\n");
   mpfr_free_cache();
   return 0;
 }
