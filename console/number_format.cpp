@@ -179,12 +179,14 @@ std::size_t FormatRealInto(Real value, char* out) {
     const std::uint32_t significand = fraction | 0x800000;
     const std::uint32_t whole = significand >> below;
     if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000) {
-      char text[8];
-      int start = 8;
+      // Written in place, last digit first, behind the sign: the length is known beforehand.
+      std::size_t length = 2;
+      for (std::uint32_t w = whole; w >= 10; w /= 10) ++length;
+      out[0] = negative ? '-' : ' ';
+      std::size_t at = length;
       for (std::uint32_t w = whole; w != 0; w /= 10)
-        text[--start] = static_cast<char>('0' + w % 10);
-      text[--start] = negative ? '-' : ' ';
-      return Put(out, std::string_view(text + start, static_cast<std::size_t>(8 - start)));
+        out[--at] = static_cast<char>('0' + w % 10);
+      return length;
     }
   }
 
