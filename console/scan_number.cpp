@@ -247,7 +247,9 @@ Real ConvertDecimal(const DecimalText& d) {
     const std::int64_t q = d.exponent + d.wholeDigits - d.pointZeros - d.significant;
     if (q >= -kShortPlaces && q <= 0) {
       const double magnitude = DivideShortDecimal(d.leading, static_cast<int>(-q));
-      return Real(FromDouble(d.negative ? -magnitude : magnitude));
+      // The store of a double from 10^-3 to 10^15 is its rounding to the nearest binary32, with
+      // no overflow and no subnormal: the conversion of the double itself.
+      return Real::FromFloat(static_cast<float>(d.negative ? -magnitude : magnitude));
     }
   }
   std::uint64_t m = d.leading;
