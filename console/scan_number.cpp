@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "console/powers_of_ten.h"
 #include "errors/messages.h"
@@ -238,6 +239,14 @@ double RoundToDouble(Unpacked x) {
 //    gives exactly that double. v >= 10^-3 is far from the subnormals and the overflow.
 constexpr double kExactTens[] = {1.0, 10.0, 100.0, 1000.0};
 
+// The Real of a short decimal, digits (not 0) over 10^places. The store of its double, from 10^-3
+// to 10^15, is the rounding to the nearest binary32, with no overflow and no subnormal: the
+// conversion of the double itself.
+Real StoreShortDecimal(bool negative, std::uint64_t digits, int places) {
+  const double magnitude = DivideShortDecimal(digits, places);
+  return Real::FromFloat(static_cast<float>(negative ? -magnitude : magnitude));
+}
+
 // The value of a decimal number: M * 10^n with M the first 18 significant digits padded to 18 and n
 // the decimal exponent held to -346..314.
 Real ConvertDecimal(const DecimalText& d) {
@@ -245,12 +254,8 @@ Real ConvertDecimal(const DecimalText& d) {
   if (d.significant <= kShortDigits) {
     // The value is leading * 10^q exactly (every significant digit is in leading).
     const std::int64_t q = d.exponent + d.wholeDigits - d.pointZeros - d.significant;
-    if (q >= -kShortPlaces && q <= 0) {
-      const double magnitude = DivideShortDecimal(d.leading, static_cast<int>(-q));
-      // The store of a double from 10^-3 to 10^15 is its rounding to the nearest binary32, with
-      // no overflow and no subnormal: the conversion of the double itself.
-      return Real::FromFloat(static_cast<float>(d.negative ? -magnitude : magnitude));
-    }
+    if (q >= -kShortPlaces && q <= 0)
+      return StoreShortDecimal(d.negative, d.leading, static_cast<int>(-q));
   }
   std::uint64_t m = d.leading;
   if (d.significant < kSignificantDigits)
@@ -262,7 +267,36 @@ Real ConvertDecimal(const DecimalText& d) {
   return Real(FromDouble(d.negative ? -magnitude : magnitude));
 }
 
+// The answers typed most, read without the general syntax: the rest of the text is [-]digits,
+// with at most one point and at most 3 digits after it, 15 digits at most in all and at least
+// one. ReadDecimal would take all of it (no blank, exponent or suffix to look for), and its value
+// is those digits D over 10^places, which ConvertDecimal takes its short way: +0 when D is 0,
+// else the division. Nothing when the text has another shape.
+std::optional<ScannedNumber> ScanPlainDecimal(std::string_view text, std::size_t pos) {
+  const bool negative = At(text, pos) == '-';
+  std::size_t i = pos + (negative ? 1 : 0);
+  std::uint64_t digits = 0;
+  int count = 0;
+  int places = -1;  // digits after the point; -1 before a point
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDecimalDigit(c)) {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      ++count;
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0) {
+      places = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0 || count > kShortDigits || places > kShortPlaces) return std::nullopt;
+  if (digits == 0) return ScannedNumber{Real(), i};
+  return ScannedNumber{StoreShortDecimal(negative, digits, std::max(places, 0)), i};
+}
+
 ScannedNumber ScanDecimal(std::string_view text, std::size_t pos) {
+  if (const std::optional<ScannedNumber> plain = ScanPlainDecimal(text, pos)) return *plain;
   const DecimalText d = ReadDecimal(text, pos);
   if (d.suffix == Suffix::kInteger || d.suffix == Suffix::kLong) {
     // A whole number typed as digits alone. More than 10 significant digits is beyond either range.

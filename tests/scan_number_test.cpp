@@ -770,7 +770,7 @@ TEST(ScanNumberModel, ScalingIgnoresThePrecisionSetting) {
 
 // The division of the short decimals gives the scaling's double: every digits below 10^5 with each
 // number of places, then random digits of 6 to 15 significant digits (the count of strings); and
-// typed lines with 15 and 16 digits, 3 and 4 places, read as the scaling reads them.
+// typed lines with 15 and 16 digits, 3 and 4 places, plain or not, read as the scaling reads them.
 TEST(ScanNumberModel, ShortDecimalsDivideAsTheScalingRounds) {
   ASSERT_TRUE(SetUpExtendedArithmetic());
   const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", testing::RandomCount(100000));
@@ -792,7 +792,8 @@ TEST(ScanNumberModel, ShortDecimalsDivideAsTheScalingRounds) {
   const std::pair<std::string_view, double> typed[] = {
       {"123456789012345", 123456789012345.0}, {"-999999999999.999", -999999999999.999},
       {"1234567890123456", 1234567890123456.0}, {"0.0001", 0.0001}, {"12.3456", 12.3456},
-      {"5E-3", 0.005}, {"000.019", 0.019}, {".0190", 0.019}};
+      {"5E-3", 0.005}, {"000.019", 0.019}, {".0190", 0.019}, {"-0.000", 0.0}, {"5.", 5.0},
+      {"-.125", -0.125}, {"0012.340", 12.34}, {"1.5 ", 1.5}, {"+2.5", 2.5}};
   for (const auto& [text, value] : typed)
     EXPECT_EQ(Hex(ScanNumber(text, 0).value.Bits()), Hex(F(static_cast<float>(value))))
         << Shown(text);
