@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "console/entry_display.h"
@@ -293,7 +296,8 @@ class KeySource {
   bool ReadAhead() {
     if (ended_)
       return false;
-    platform_.TakeStandardInput(used_);
+    if (used_ > 0)
+      platform_.TakeStandardInput(used_);
     used_ = 0;
     ahead_ = platform_.StandardInputAhead();
     ended_ = ahead_.empty();
@@ -308,9 +312,10 @@ class KeySource {
   bool ended_ = false;      // standard input has ended
 };
 
-}  // namespace
-
-std::string EditLine(Console& console) {
+// EditLine's work, with the text given as a view: of standard input's read-ahead for a plain line
+// read without a screen (the bytes stay in place until standard input is read again), otherwise
+// of storage, which receives the edited line.
+std::string_view ReadEntry(Console& console, std::string& storage) {
   const ConsoleState& state = console.state;
   const bool keyboard = !state.fromStandardInput;
   EntryLine line;
@@ -321,9 +326,8 @@ std::string EditLine(Console& console) {
     // that no group of it is refused, is its own text: every group goes on at the end in overwrite
     // mode and nothing is shown. The loop below would give the same text and the same echo.
     if (const std::optional<std::string_view> plain = keys.PlainLine()) {
-      std::string text(*plain);
-      WriteText(console, text);
-      return text;
+      WriteText(console, *plain);
+      return *plain;
     }
   }
   for (;;) {
@@ -377,7 +381,8 @@ std::string EditLine(Console& console) {
         EndEntryScreen(console, screen, line);
         if (state.toStandardOutput)
           WriteText(console, line.text);
-        return line.text;
+        storage = std::move(line.text);
+        return storage;
       case EditResult::Break:
         line.cursor = line.text.size();
         EndEntryScreen(console, screen, line);
@@ -389,10 +394,21 @@ std::string EditLine(Console& console) {
   }
 }
 
+}  // namespace
+
+std::string EditLine(Console& console) {
+  std::string storage;
+  const std::string_view text = ReadEntry(console, storage);
+  if (text.data() != storage.data())
+    storage.assign(text);
+  return storage;
+}
+
 void InputReal(Console& console, Real& target) {
+  std::string storage;
   for (;;) {
     WriteText(console, kPrompt);
-    const std::string text = EditLine(console);
+    const std::string_view text = ReadEntry(console, storage);
     EndLine(console);
     if (console.state.toStandardOutput && !console.state.fromStandardInput)
       EndScreenLine(console);
@@ -403,7 +419,7 @@ void InputReal(Console& console, Real& target) {
       WriteText(console, MessageText(*failure));
     } else {
       const std::size_t rest = text.find_first_not_of(' ', scanned.end);
-      if (rest == std::string::npos) {
+      if (rest == std::string_view::npos) {
         target = scanned.value;
         return;
       }

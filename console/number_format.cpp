@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace velmoras {
 namespace {
@@ -150,9 +152,15 @@ Rounded RoundDigits(U64 m, int q) {
   return {digits7, exponent};
 }
 
+// Copies a text of its own into out; returns its length.
+std::size_t Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return text.size();
+}
+
 }  // namespace
 
-std::string FormatReal(Real value) {
+std::size_t FormatRealInto(Real value, char* out) {
   const std::uint32_t bits = value.Bits();
   const std::uint32_t field = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7FFFFF;
@@ -160,8 +168,8 @@ std::string FormatReal(Real value) {
 
   // Special cases. A Real is never an infinity or a NaN; should one arrive anyway it gets a text
   // of its own rather than digits, so that nothing here reads past its tables.
-  if (field == 0xFF) return fraction != 0 ? " NAN" : negative ? "-INF" : " INF";
-  if (field == 0 && fraction == 0) return " 0";  // both zeros take the blank
+  if (field == 0xFF) return Put(out, fraction != 0 ? " NAN" : negative ? "-INF" : " INF");
+  if (field == 0 && fraction == 0) return Put(out, " 0");  // both zeros take the blank
 
   // A whole number from 1 to 9999999 has at most 7 digits, so both roundings leave it as it is,
   // and with at most 7 digits before the point and none after it the notation is fixed: the
@@ -171,12 +179,14 @@ std::string FormatReal(Real value) {
     const std::uint32_t significand = fraction | 0x800000;
     const std::uint32_t whole = significand >> below;
     if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000) {
-      char text[8];
-      int start = 8;
+      // Written in place, last digit first, behind the sign: the length is known beforehand.
+      std::size_t length = 2;
+      for (std::uint32_t w = whole; w >= 10; w /= 10) ++length;
+      out[0] = negative ? '-' : ' ';
+      std::size_t at = length;
       for (std::uint32_t w = whole; w != 0; w /= 10)
-        text[--start] = static_cast<char>('0' + w % 10);
-      text[--start] = negative ? '-' : ' ';
-      return std::string(text + start, static_cast<std::size_t>(8 - start));
+        out[--at] = static_cast<char>('0' + w % 10);
+      return length;
     }
   }
 
@@ -195,7 +205,7 @@ std::string FormatReal(Real value) {
   }
   const int e = r.exponent;
 
-  char text[16];  // at most 13 are used
+  char* const text = out;  // at most 13 are used
   int length = 0;
   text[length++] = negative ? '-' : ' ';
   if (e >= -7 && e + n <= 7) {  // fixed: at most 7 digits before the point and 7 after it
@@ -225,7 +235,12 @@ std::string FormatReal(Real value) {
     text[length++] = static_cast<char>('0' + magnitude / 10);
     text[length++] = static_cast<char>('0' + magnitude % 10);
   }
-  return std::string(text, static_cast<std::size_t>(length));
+  return static_cast<std::size_t>(length);
+}
+
+std::string FormatReal(Real value) {
+  char text[kLongestRealText];
+  return std::string(text, FormatRealInto(value, text));
 }
 
 }  // namespace velmoras

@@ -3,6 +3,7 @@
 // the point.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "numeric/real.h"
@@ -18,5 +19,10 @@ namespace velmoras {
 // the exact value rounded once, half away from zero (checked for every Real by format_exhaustive).
 // Exact integer arithmetic only: no floating point, no locale, no heap beyond the returned string.
 std::string FormatReal(Real value);
+
+// The same text written into text, which has room for kLongestRealText characters (no
+// terminating zero); returns its length. No heap at all.
+inline constexpr std::size_t kLongestRealText = 13;
+std::size_t FormatRealInto(Real value, char* text);
 
 }  // namespace velmoras

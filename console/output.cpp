@@ -156,16 +156,18 @@ void PrintTextLine(Console& console, std::string_view text) {
 }
 
 void PrintReal(Console& console, Real value) {
-  std::string text = FormatReal(value);
-  text += ' ';
-  FitOnLine(console, static_cast<int>(text.size()));
+  char text[kLongestRealText + 3];  // the number, its blank and room for the line end
+  std::size_t length = FormatRealInto(value, text);
+  text[length++] = ' ';
+  FitOnLine(console, static_cast<int>(length));
   if (console.state.toStandardOutput) {  // the number, its blank and the line end in one write
-    text += "\r\n";
-    console.platform.WriteStandardOutput(text);
+    text[length++] = '\r';
+    text[length++] = '\n';
+    console.platform.WriteStandardOutput(std::string_view(text, length));
     console.state.outputColumn = 1;
     return;
   }
-  WriteText(console, text);
+  WriteText(console, std::string_view(text, length));
   EndLine(console);
 }
 

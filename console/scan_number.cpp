@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "console/powers_of_ten.h"
 #include "errors/messages.h"
@@ -217,10 +219,44 @@ double RoundToDouble(Unpacked x) {
   return static_cast<double>(kept) * power;
 }
 
+// The short decimals typed most (at most 15 significant digits, at most 3 of them after the point:
+// "-99.9877" is not one, "0.019", "100.000" and "32766" are) come straight from one division
+// (DivideShortDecimal), which gives the same double as the scaling. The proof, for v = D / 10^k
+// with 1 <= D < 10^15 and 0 <= k <= 3, so v < 2^50:
+//  - The scaling multiplies the exact M by at most two tabled factors (|n| = 18 - s + k <= 21 has
+//    two octal digits), each within a relative 2^-64 of its power of ten, and rounds each product
+//    to 64 bits, again within 2^-64. Its 64-bit result y is v (1 + a)(1 + b)(1 + c)(1 + d) with
+//    |a|, |b|, |c|, |d| <= 2^-64, so |y - v| <= 4.01 * 2^-64 v < 2^-61.9 v.
+//  - Let 2^(e-1) <= v < 2^e (e <= 50). A midpoint between two doubles that lies within 2^-61.9 v
+//    of v is at least 2^(e-1) (2^(e-1) itself is a double, and the midpoints below it lie at least
+//    2^(e-55) below it), so it is a whole multiple K 2^(e-54). Then v - K 2^(e-54) =
+//    2^k (D 2^(54-e-k) - K 5^k) / (10^k 2^(54-e)), where 54 - e - k >= 1. The bracket is not 0:
+//    a midpoint below 2^e has an odd K, while D 2^(54-e-k) is even, and one from 2^e up is more
+//    than v. So the distance is at least 2^(e-54) / 5^k >= 2^(e-54) / 125 > 2^-60.97 v.
+//  - y and v therefore lie strictly between the same two neighbouring midpoints: the nearest
+//    double to y, which the scaling returns, is the nearest double to v. D and 10^k are doubles,
+//    so one division in binary64 rounding to nearest (no wider evaluation: FLT_EVAL_METHOD 0)
+//    gives exactly that double. v >= 10^-3 is far from the subnormals and the overflow.
+constexpr double kExactTens[] = {1.0, 10.0, 100.0, 1000.0};
+
+// The Real of a short decimal, digits (not 0) over 10^places. The store of its double, from 10^-3
+// to 10^15, is the rounding to the nearest binary32, with no overflow and no subnormal: the
+// conversion of the double itself.
+Real StoreShortDecimal(bool negative, std::uint64_t digits, int places) {
+  const double magnitude = DivideShortDecimal(digits, places);
+  return Real::FromFloat(static_cast<float>(negative ? -magnitude : magnitude));
+}
+
 // The value of a decimal number: M * 10^n with M the first 18 significant digits padded to 18 and n
 // the decimal exponent held to -346..314.
 Real ConvertDecimal(const DecimalText& d) {
   if (d.significant == 0) return Real();  // all digits zero, or none: +0 whatever the sign
+  if (d.significant <= kShortDigits) {
+    // The value is leading * 10^q exactly (every significant digit is in leading).
+    const std::int64_t q = d.exponent + d.wholeDigits - d.pointZeros - d.significant;
+    if (q >= -kShortPlaces && q <= 0)
+      return StoreShortDecimal(d.negative, d.leading, static_cast<int>(-q));
+  }
   std::uint64_t m = d.leading;
   if (d.significant < kSignificantDigits)
     m *= kPadding[static_cast<std::size_t>(d.significant)];
@@ -231,7 +267,36 @@ Real ConvertDecimal(const DecimalText& d) {
   return Real(FromDouble(d.negative ? -magnitude : magnitude));
 }
 
+// The answers typed most, read without the general syntax: the rest of the text is [-]digits,
+// with at most one point and at most 3 digits after it, 15 digits at most in all and at least
+// one. ReadDecimal would take all of it (no blank, exponent or suffix to look for), and its value
+// is those digits D over 10^places, which ConvertDecimal takes its short way: +0 when D is 0,
+// else the division. Nothing when the text has another shape.
+std::optional<ScannedNumber> ScanPlainDecimal(std::string_view text, std::size_t pos) {
+  const bool negative = At(text, pos) == '-';
+  std::size_t i = pos + (negative ? 1 : 0);
+  std::uint64_t digits = 0;
+  int count = 0;
+  int places = -1;  // digits after the point; -1 before a point
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDecimalDigit(c)) {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      ++count;
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0) {
+      places = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0 || count > kShortDigits || places > kShortPlaces) return std::nullopt;
+  if (digits == 0) return ScannedNumber{Real(), i};
+  return ScannedNumber{StoreShortDecimal(negative, digits, std::max(places, 0)), i};
+}
+
 ScannedNumber ScanDecimal(std::string_view text, std::size_t pos) {
+  if (const std::optional<ScannedNumber> plain = ScanPlainDecimal(text, pos)) return *plain;
   const DecimalText d = ReadDecimal(text, pos);
   if (d.suffix == Suffix::kInteger || d.suffix == Suffix::kLong) {
     // A whole number typed as digits alone. More than 10 significant digits is beyond either range.
@@ -282,6 +347,17 @@ ScannedNumber ScanWhole(std::string_view text, std::size_t pos) {
 }
 
 }  // namespace
+
+double DivideShortDecimal(std::uint64_t digits, int places) {
+  if constexpr (FLT_EVAL_METHOD == 0) {
+    return static_cast<double>(digits) / kExactTens[static_cast<std::size_t>(places)];
+  } else {  // a wider evaluation would round twice: the scaling itself
+    int count = 0;
+    for (std::uint64_t rest = digits; rest != 0; rest /= 10) ++count;
+    return ScaleToDouble(digits * kPadding[static_cast<std::size_t>(count)],
+                         count - kSignificantDigits - places);
+  }
+}
 
 double ScaleToDouble(std::uint64_t significand, int scale) {
   const int shift = __builtin_clzll(significand);

@@ -60,4 +60,11 @@ ScannedNumber ScanNumber(std::string_view text, std::size_t position);
 // is the largest double or more.
 double ScaleToDouble(std::uint64_t significand, int scale);
 
+// The short decimals: digits / 10^places for 1 <= digits < 10^15 and 0 <= places <= 3, by one
+// division. It is the double that ScaleToDouble gives for digits padded to 18 digits and the
+// matching scale (the proof is in scan_number.cpp); ScanNumber takes it for them.
+inline constexpr int kShortDigits = 15;
+inline constexpr int kShortPlaces = 3;
+double DivideShortDecimal(std::uint64_t digits, int places);
+
 }  // namespace velmoras

@@ -73,9 +73,10 @@ class Platform : public BlockAllocator {
   // The bytes of standard input read ahead and not yet taken, at least one while the stream goes
   // on: when none are left, standard output is flushed and more is read, waiting as long as needed.
   // Empty once standard input has ended; a failed read is a run-time error. The bytes stay valid
-  // until the next call of either function.
+  // and in place until the next call of StandardInputAhead.
   virtual std::string_view StandardInputAhead() = 0;
-  // Takes the first count bytes of the last StandardInputAhead (count <= its size).
+  // Takes the first count bytes of the last StandardInputAhead (count <= its size); the bytes
+  // taken are not moved.
   virtual void TakeStandardInput(std::size_t count) = 0;
 
   // --- Text screen: the controlling terminal ---

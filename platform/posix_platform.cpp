@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -98,11 +99,44 @@ bool PosixPlatform::StandardInputIsConsole() { return terminal_.Is(STDIN_FILENO)
 
 bool PosixPlatform::StandardOutputIsConsole() { return terminal_.Is(STDOUT_FILENO); }
 
+namespace {
+
+// Copies size bytes, at most 32, as two overlapping blocks of a fixed size (each copy of a fixed
+// size is a load and a store in place): the program's writes are mostly this short, and a call
+// of the library's copy costs more than the copying.
+void CopyShort(char* to, const char* from, std::size_t size) {
+  auto blocks = [&]<std::size_t kBlock>() {
+    char first[kBlock];
+    char last[kBlock];
+    std::memcpy(first, from, kBlock);
+    std::memcpy(last, from + size - kBlock, kBlock);
+    std::memcpy(to, first, kBlock);
+    std::memcpy(to + size - kBlock, last, kBlock);
+  };
+  if (size >= 16)
+    blocks.template operator()<16>();
+  else if (size >= 8)
+    blocks.template operator()<8>();
+  else if (size >= 4)
+    blocks.template operator()<4>();
+  else if (size > 0) {  // 1 to 3 bytes: the first, the middle and the last
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
+}  // namespace
+
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
   // The usual case: nothing drawn to flush first, and the buffer neither flushed before nor full
   // after, so the bytes are only copied.
   if (terminal_.Idle() && output_ && bytes.size() < kOutputChunk - outputSize_) {
-    std::copy(bytes.begin(), bytes.end(), output_.get() + outputSize_);
+    char* const to = output_.get() + outputSize_;
+    if (bytes.size() <= 32)
+      CopyShort(to, bytes.data(), bytes.size());
+    else
+      std::memcpy(to, bytes.data(), bytes.size());
     outputSize_ += bytes.size();
     return;
   }

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/powers_of_ten.h"
 #include "console/scan_number.h"
@@ -680,11 +681,11 @@ TEST(ScanNumberModel, AgreesOnRandomDecimals) {
   const std::uint64_t seed = FromEnvironment("VELMORAS_SCAN_SEED", 1);
   Generator generator(seed);
   int failures = 0;
+  ScannedNumber scanned;
   for (std::uint64_t i = 0; i < count && failures < 20; ++i) {
     const std::string text = generator.Next();
     ModelResult expected;
     ASSERT_TRUE(Model(text, expected)) << "the generator wrote " << Shown(text);
-    ScannedNumber scanned;
     const MessageId error = Intercept([&] { scanned = ScanNumber(text, 0); }).value_or(kConverts);
     const std::size_t last = text.find_last_not_of(' ');
     const std::size_t wantedEnd = last == std::string::npos ? text.size() : last + 1;
@@ -757,5 +758,47 @@ TEST(ScanNumberModel, ScalingIgnoresThePrecisionSetting) {
   }
 }
 
+// Whether the division of a short decimal gives the scaling's double for it.
+[[gnu::noinline]] bool DividesAsTheScalingRounds(std::uint64_t digits, int places) {
+  int length = 0;
+  std::uint64_t padded = digits;
+  for (std::uint64_t rest = digits; rest != 0; rest /= 10) ++length;
+  for (int i = length; i < 18; ++i) padded *= 10;
+  return std::bit_cast<std::uint64_t>(ScaleToDouble(padded, length - 18 - places)) ==
+         std::bit_cast<std::uint64_t>(DivideShortDecimal(digits, places));
+}
+
+// The division of the short decimals gives the scaling's double: every digits below 10^5 with each
+// number of places, then random digits of 6 to 15 significant digits (the count of strings); and
+// typed lines with 15 and 16 digits, 3 and 4 places, plain or not, read as the scaling reads them.
+TEST(ScanNumberModel, ShortDecimalsDivideAsTheScalingRounds) {
+  ASSERT_TRUE(SetUpExtendedArithmetic());
+  const std::uint64_t count = FromEnvironment("VELMORAS_SCAN_COUNT", testing::RandomCount(100000));
+  std::mt19937_64 rng(FromEnvironment("VELMORAS_SCAN_SEED", 1));
+  int failures = 0;
+  auto check = [&](std::uint64_t digits, int places) {
+    if (!DividesAsTheScalingRounds(digits, places) && ++failures <= 20)
+      ADD_FAILURE() << digits << " / 10^" << places << ": the division differs from the scaling";
+  };
+
+  for (std::uint64_t digits = 1; digits < 100000; ++digits)
+    for (int places = 0; places <= kShortPlaces; ++places) check(digits, places);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t limit = 100000;
+    for (int more = static_cast<int>(rng() % (kShortDigits - 5)); more >= 0; --more) limit *= 10;
+    check(limit / 10 + rng() % (limit - limit / 10), static_cast<int>(rng() % (kShortPlaces + 1)));
+  }
+
+  const std::pair<std::string_view, double> typed[] = {
+      {"123456789012345", 123456789012345.0}, {"-999999999999.999", -999999999999.999},
+      {"1234567890123456", 1234567890123456.0}, {"0.0001", 0.0001}, {"12.3456", 12.3456},
+      {"5E-3", 0.005}, {"000.019", 0.019}, {".0190", 0.019}, {"-0.000", 0.0}, {"5.", 5.0},
+      {"-.125", -0.125}, {"0012.340", 12.34}, {"1.5 ", 1.5}, {"+2.5", 2.5}};
+  for (const auto& [text, value] : typed)
+    EXPECT_EQ(Hex(ScanNumber(text, 0).value.Bits()), Hex(F(static_cast<float>(value))))
+        << Shown(text);
+}
+
 }  // namespace
+
 }  // namespace velmoras
