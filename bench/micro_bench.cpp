@@ -49,10 +49,11 @@ void BM_FormatReal(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatReal)->DenseRange(0, static_cast<int>(kValues.size()) - 1);
 
-// The program's own calls: a stored Real base of either sign, exponent 2 or 3.
+// The program's own calls: a stored Real base of either sign, exponent 2 or 3, as the routine
+// writes them (the base just seen: from the memo).
 void BM_Power(benchmark::State& state) {
-  const Extended base{static_cast<long double>(state.range(0) == 0 ? 12.5f : -0.7071068f)};
-  const Extended exponent{static_cast<int>(state.range(1))};
+  const Real base = Real::FromFloat(state.range(0) == 0 ? 12.5f : -0.7071068f);
+  const int exponent = static_cast<int>(state.range(1));
   for (auto _ : state) {
     Extended r = Power(base, exponent);
     benchmark::DoNotOptimize(r);
