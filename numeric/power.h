@@ -57,8 +57,8 @@ namespace power_parts {
 // x87 registers and load them back.
 inline constexpr int kMemoSize = 8;
 struct Memo {
-  alignas(16) std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s binary32 bits; 0 (a zero base) is never stored
-  int next = 0;                              // the entry replaced next
+  alignas(16) std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s bits; 0 (a zero base) never stored
+  int next = 0;                                          // the entry replaced next
   Extended squares[kMemoSize] = {};
   Extended cubes[kMemoSize] = {};  // of |b|
 };
@@ -76,10 +76,11 @@ inline Extended OfBinary32(float base, bool square) {
 #if defined(__SSE2__)
   const __m128i key = _mm_set1_epi32(static_cast<int>(magnitude));
   const auto* entries = reinterpret_cast<const __m128i*>(memo.magnitudes);
-  const unsigned found =
-      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(entries), key)))) |
-      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(entries + 1), key))))
-          << 4;
+  const auto bitsOf = [&](int half) {  // the four entries of one half, a bit each
+    const __m128i equal = _mm_cmpeq_epi32(_mm_load_si128(entries + half), key);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal)));
+  };
+  const unsigned found = bitsOf(0) | bitsOf(1) << 4;
 #else
   unsigned found = 0;
 #pragma GCC unroll 8

@@ -37,8 +37,9 @@ struct Tally {
 };
 
 // Power(b, 2) and Power(b, 3) the fast way, with the processor's product unit and with std::fma from
-// the library, and Power itself (through its memo of recent bases), against the careful way, for each base that bases(index) gives, index in [0, count),
-// on every core. Each thread starts with the program's settings.
+// the library, and Power itself (through its memo of recent bases), against the careful way, for
+// each base that bases(index) gives, index in [0, count), on every core. Each thread starts with the
+// program's settings.
 template <class Bases>
 void CompareBothWays(std::uint64_t count, Bases bases) {
   tools::SweepTime time;
@@ -295,7 +296,8 @@ TEST(PowerFastSteps, BasesNextToAMidpoint) {
       const long double careful = ToLongDouble(PowerBy(b, e, PowerWay::kBinary128First));
       EXPECT_TRUE(SameBits(ToLongDouble(PowerBy(b, e, PowerWay::kFast)), careful))
           << std::hexfloat << c.base << " exponent " << c.exponent;
-      EXPECT_TRUE(SameBits(ToLongDouble(Power(b, e)), careful)) << std::hexfloat << c.base << " exponent " << c.exponent;
+      EXPECT_TRUE(SameBits(ToLongDouble(Power(b, e)), careful))
+          << std::hexfloat << c.base << " exponent " << c.exponent;
     }
   }
   EXPECT_GT(fallbacks, 0);  // the nearest of these lie nearer a midpoint than the bounds resolve
