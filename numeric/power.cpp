@@ -110,6 +110,7 @@ WholeAndFraction Nearest(power_fast::Exact y) {
   return {static_cast<int>(n), {hi, sumLo - (hi - sum)}};
 }
 
+// |f| of a fraction held exactly as a pair.
 power_fast::Exact Magnitude(power_fast::Exact f) { return f.hi < 0 ? power_fast::Exact{-f.hi, -f.lo} : f; }
 
 // ---- The careful way: any base and exponent -------------------------------------------------------

@@ -4,9 +4,9 @@
 //
 // Notation: u = 2^-53, the relative rounding error of one binary64 operation (round to nearest). A
 // table pair holds its value within 2^-107 |hi| (the value rounded, then the rest rounded).
-// TwoSum, FastTwoSum and TwoProduct below are exact: a sum or product equals hi + lo with no error
-// (no operand comes near the ends of the binary64 range: every magnitude here lies between 2^-1000
-// and 2^10). Every other operation rounds once, by at most u times its result's magnitude.
+// TwoSum, FastTwoSum (numeric/power_fast.h) and TwoProduct below are exact: a sum or product
+// equals hi + lo with no error (no operand comes near the ends of the binary64 range: every
+// magnitude here lies between 2^-1000 and 2^10). Every other operation rounds once, by at most u times its result's magnitude.
 // The bounds that the steps report are some 2^4 to 2^10 times the proven errors: that margin absorbs
 // any slip in counting small terms and still sends only about one y in 2^23, and one 2^|f| - 1 in
 // some 2^13, to the careful way.
@@ -22,29 +22,12 @@
 namespace velmoras::power_fast {
 namespace {
 
-using power_fast_tables::Pair;
-
-inline Pair TwoSum(double a, double b) {
-  const double sum = a + b;
-  const double bPart = sum - a;
-  return {sum, (a - (sum - bPart)) + (b - bPart)};
-}
-
-// Requires |a| >= |b| or a == 0.
-inline Pair FastTwoSum(double a, double b) {
-  const double sum = a + b;
-  return {sum, b - (sum - a)};
-}
-
-inline Pair TwoProduct(double a, double b) {
+inline Exact TwoProduct(double a, double b) {
   const double product = a * b;
   return {product, std::fma(a, b, -product)};  // the exact rest of a * b
 }
 
-// 2^n as a binary64, |n| < 1000.
-inline double PowerOfTwo(int n) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + n) << 52); }
-
-constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // within 2^-108 of 1/3
+constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // within 2^-108 of 1/3
 
 // log2 m, m a positive binary32 value.
 //
@@ -111,29 +94,29 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
   const std::int64_t zScaled = static_cast<std::int64_t>(w - (std::uint64_t{1} << 62));
   const double z = static_cast<double>(zScaled) * 0x1p-62;  // exact: |zScaled| < 2^46
 
-  const Pair square = TwoProduct(z, z);
-  const Pair cube = TwoProduct(square.hi, z);
+  const Exact square = TwoProduct(z, z);
+  const Exact cube = TwoProduct(square.hi, z);
   const double cubeLo = cube.lo + square.lo * z;
-  const Pair third = TwoProduct(cube.hi, kThird.hi);
+  const Exact third = TwoProduct(cube.hi, kThird.hi);
   const double thirdLo = third.lo + (cube.hi * kThird.lo + cubeLo * kThird.hi);
   const double bracket = -0.25 + z * (0.2 + z * (-1.0 / 6 + z * (1.0 / 7)));
   const double last = (square.hi * square.hi) * bracket;
-  const Pair s = TwoSum(z, -0.5 * square.hi);
-  const Pair a = TwoSum(s.hi, third.hi);
+  const Exact s = TwoSum(z, -0.5 * square.hi);
+  const Exact a = TwoSum(s.hi, third.hi);
   const double lnLo = (((s.lo + a.lo) + -0.5 * square.lo) + thirdLo) + last;
-  const Pair ln = FastTwoSum(a.hi, lnLo);
-  Pair l = TwoProduct(ln.hi, tables::kInverseLn2.hi);
+  const Exact ln = FastTwoSum(a.hi, lnLo);
+  Exact l = TwoProduct(ln.hi, tables::kInverseLn2.hi);
   l.lo += ln.hi * tables::kInverseLn2.lo + ln.lo * tables::kInverseLn2.hi;
 
-  const Pair& t1 = tables::kFirstMinusLog2[i - tables::kFirstLow];
-  const Pair& t2 = tables::kSecondMinusLog2[j + tables::kSecondReach];
+  const auto& t1 = tables::kFirstMinusLog2[i - tables::kFirstLow];
+  const auto& t2 = tables::kSecondMinusLog2[j + tables::kSecondReach];
   const double whole = static_cast<double>(k);
-  const Pair b = TwoSum(whole, t1.hi);
-  const Pair c = TwoSum(b.hi, t2.hi);
-  const Pair d = TwoSum(c.hi, l.hi);
+  const Exact b = TwoSum(whole, t1.hi);
+  const Exact c = TwoSum(b.hi, t2.hi);
+  const Exact d = TwoSum(c.hi, l.hi);
   const double lo = ((((b.lo + c.lo) + d.lo) + t1.lo) + t2.lo) + l.lo;
   const double sum = std::fabs(whole) + std::fabs(t1.hi) + std::fabs(t2.hi) + std::fabs(l.hi);
-  const Pair v = FastTwoSum(d.hi, lo);
+  const Exact v = FastTwoSum(d.hi, lo);
   return {v.hi, v.lo, sum * 0x1p-94};
 }
 
@@ -170,8 +153,8 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
   namespace tables = power_fast_tables;
   const double m = p.magnitude;
   const double square = m * m;  // exact
-  Pair power = p.exponent == 2 ? Pair{square, 0} : TwoProduct(square, m);
-  const double scale = PowerOfTwo(-p.n);
+  Exact power = p.exponent == 2 ? Exact{square, 0} : TwoProduct(square, m);
+  const double scale = TwoToThe(-p.n);
   power.hi *= scale;  // exact
   power.lo *= scale;
   const double delta = ((p.y.hi - p.v.hi) + p.y.lo) - p.v.lo;
@@ -183,8 +166,8 @@ constexpr Pair kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // withi
   const double head = inverse ? q : power.hi;  // t = (head - 1) + b + rest
   const double rest = inverse ? q * (rho + rho * rho) : power.lo;
   const double b = (inverse ? -q : power.hi) * deltaLn2;
-  const Pair s = TwoSum(head - 1, b);
-  const Pair v = TwoSum(s.hi, s.lo + rest);
+  const Exact s = TwoSum(head - 1, b);
+  const Exact v = TwoSum(s.hi, s.lo + rest);
   return {v.hi, v.lo, p.v.bound + 0x1p-96};
 }
 

@@ -1,6 +1,6 @@
 // Power's fast way, inside numeric/ only: its two transcendental steps in pairs of binary64 values
-// with fused multiply-add, table-driven, each with a proven error bound, and the one rounding of such
-// a pair to a 64-bit significand. Whole-number and binary64 arithmetic only (no Extended operation),
+// with fused multiply-add, each with a proven error bound (the logarithm table-driven, 2^|f| - 1
+// from the power itself), and the one rounding of such a pair to a 64-bit significand. Whole-number and binary64 arithmetic only (no Extended operation),
 // so the same code and the same bits serve any machine with IEEE binary64 and a correct std::fma.
 #pragma once
 
@@ -61,19 +61,28 @@ inline bool CertainlyRounded(const Step& step, Exact* rounded);
 
 // ---- Inline parts ------------------------------------------------------------------------------
 
+// a + b exactly, as the rounded sum and its rest (Knuth's TwoSum).
+inline Exact TwoSum(double a, double b) {
+  const double sum = a + b;
+  const double bPart = sum - a;
+  return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
+// a + b exactly, as TwoSum, when |a| >= |b| or a == 0.
+inline Exact FastTwoSum(double a, double b) {
+  const double sum = a + b;
+  return {sum, b - (sum - a)};
+}
+
 // e log2 m: for 2 exact (both parts doubled); for 3 the product 3 hi as the TwoSum of 2 hi and hi
 // (exact), 3 lo and the addition rounded (below 2u 3 |lo| <= 2^-103 |3 hi|), renormalised exactly
 // (FastTwoSum).
 inline Step Times(const Step& log2, int exponent) {
   if (exponent == 2)
     return {2 * log2.hi, 2 * log2.lo, 2 * log2.bound};
-  const double twice = 2 * log2.hi;  // TwoSum(twice, hi): sum and rest
-  const double sum = twice + log2.hi;
-  const double part = sum - twice;
-  const double rest = (twice - (sum - part)) + (log2.hi - part);
-  const double lo = rest + 3 * log2.lo;
-  const double hi = sum + lo;  // FastTwoSum(sum, lo)
-  return {hi, lo - (hi - sum), 3 * log2.bound + std::fabs(hi) * 0x1p-100};
+  const Exact p = TwoSum(2 * log2.hi, log2.hi);
+  const Exact v = FastTwoSum(p.hi, p.lo + 3 * log2.lo);
+  return {v.hi, v.lo, 3 * log2.bound + std::fabs(v.hi) * 0x1p-100};
 }
 
 // 2^n as a binary64, |n| < 1000.
