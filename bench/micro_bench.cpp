@@ -61,11 +61,17 @@ void BM_Power(benchmark::State& state) {
 }
 BENCHMARK(BM_Power)->ArgsProduct({{0, 1}, {2, 3}});
 
-// New operands every call, as each edge's end node brings: 4096 different Real coordinates of
-// either sign in turn, more than the memo of recent results holds, so every call computes.
+// How many different bases the benchmarks of new operands take in turn: far more than the memo of
+// recent results holds. A power of two, so that the next index is a mask, not a division (which
+// would take a good part of a call's time).
+constexpr std::size_t kNewBases = 4096;
+static_assert((kNewBases & (kNewBases - 1)) == 0);
+
+// New operands every call, as each edge's end node brings: different Real coordinates of either
+// sign in turn, so every call computes.
 void BM_PowerNewOperands(benchmark::State& state) {
   std::vector<Extended> bases;
-  for (int i = 0; i < 4096; ++i) {
+  for (std::size_t i = 0; i < kNewBases; ++i) {
     const float coordinate = static_cast<float>((i % 2 ? -1 : 1) * (0.37 + 97.3 * i));
     bases.push_back(Extended{static_cast<long double>(coordinate)});
   }
@@ -74,17 +80,17 @@ void BM_PowerNewOperands(benchmark::State& state) {
   for (auto _ : state) {
     Extended r = Power(bases[next], exponent);
     benchmark::DoNotOptimize(r);
-    next = (next + 1) % bases.size();
+    next = (next + 1) & (kNewBases - 1);
   }
 }
 BENCHMARK(BM_PowerNewOperands)->Arg(2)->Arg(3);
 
-// The program's pattern with new operands: each of 4096 Real coordinates of either sign squared and
+// The program's pattern with new operands: each of the Real coordinates of either sign squared and
 // then cubed, as a node's coordinate is in the statements of its edges (a stored Real base and a
 // whole exponent, as the routine writes them). Time per call.
 void BM_PowerSquareThenCube(benchmark::State& state) {
   std::vector<Real> bases;
-  for (int i = 0; i < 4096; ++i)
+  for (std::size_t i = 0; i < kNewBases; ++i)
     bases.push_back(Real::FromFloat(static_cast<float>((i % 2 ? -1 : 1) * (0.37 + 97.3 * i))));
   std::size_t next = 0;
   for (auto _ : state) {
@@ -92,7 +98,7 @@ void BM_PowerSquareThenCube(benchmark::State& state) {
     Extended cube = Power(bases[next], 3);
     benchmark::DoNotOptimize(square);
     benchmark::DoNotOptimize(cube);
-    next = (next + 1) % bases.size();
+    next = (next + 1) & (kNewBases - 1);
   }
   state.SetItemsProcessed(2 * state.iterations());
   state.counters["ns_per_call"] =

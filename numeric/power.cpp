@@ -155,52 +155,68 @@ Extended CarefulSteps(Extended b, Extended e, bool negate, PowerWay way) {
   return power_careful::Exp2Minus1(Join(g), power_careful::Method::kBinary128First);
 }
 
-// 2^|f| - 1 rounded once from the fast way's step for it, else the careful way; exactly 0 for
-// f = 0 (y a whole number, as for a power of two), for which no step is formed.
-Extended RoundedT(const power_fast::Step& step, power_fast::Exact f) {
-  if (f.hi == 0)
-    return 0;
-  power_fast::Exact t;
-  if (power_fast::CertainlyRounded(step, &t)) [[likely]]
-    return Join(t);
-  return CarefulT(Magnitude(f));
+// 2^|f| - 1 rounded once: the fast way's step rounded by the Extended addition of its two parts
+// when no midpoint lies within its bound (the addition rounds hi + lo once, to nearest even, and the
+// exact value lies on the same side of every midpoint), else the careful way. For f = 0 (y a whole
+// number, as for a power of two) the step is an exact 0.
+Extended RoundedT(const power_fast::FastPower& p) {
+  if (power_fast::RoundsCertainly(p.t)) [[likely]]
+    return Join({p.t.hi, p.t.lo});
+  return CarefulT(Magnitude(Nearest(p.y).f));
 }
 
 // r = (1 + t), inverted for a negative f, times 2^n; exact scaling (|n| < 1000 here).
 // Both r and its reciprocal are formed and one chosen without a branch: the sign of f is as good as
 // random. ScaleSmall by 2^0 is exact too.
-[[gnu::always_inline]] inline Extended Finish(Extended t, const WholeAndFraction& nf) {
+[[gnu::always_inline]] inline Extended Finish(Extended t, const power_fast::FastPower& p) {
   const Extended r = OnePlus(t);
-  const Extended inverse = Reciprocal(r);
-  return ScaleSmall(nf.f.hi < 0 ? inverse : r, nf.n);
+  Extended inverse = Reciprocal(r);
+#if !VELMORAS_SOFT_EXTENDED
+  asm("" : "+t"(inverse.value));  // formed here, not moved into a branch on the sign
+#endif
+  return ScaleSmall(p.negativeF ? inverse : r, p.n);
 }
 
-// b^2 and b^3 of a positive binary32 b, from one logarithm, both chains side by side (they are
-// independent after the logarithm, and the processor overlaps them); each 2^|f| - 1 from b^2 or
-// b^3 itself and the rounding error of y (power_fast::Exp2Minus1FromPowers). For such a base
-// |y| <= 3 * 149, so y is never out of range, |n| < 450 and neither result leaves the range: no
-// range test is needed. The caller has the program's settings in force.
+// The fast steps one at a time, each y that may lie next to a midpoint the careful way: for the
+// bases whose steps the one pass cannot all take (about one in 2^22).
+[[gnu::noinline, gnu::cold]] power_fast::SquareAndCubeSteps StepByStep(float magnitude, power_fast::Fma fma) {
+  const power_fast::Step log2 = power_fast::Log2(magnitude, fma);
+  power_fast::PowerOfY p[2];
+  for (int k = 0; k < 2; ++k) {
+    const int exponent = 2 + k;
+    p[k] = {magnitude, exponent, power_fast::Times(log2, exponent), {}, 0, false};
+    if (!power_fast::CertainlyRounded(p[k].v, &p[k].y))
+      p[k].y = CarefulY(magnitude, exponent);
+    const WholeAndFraction nf = Nearest(p[k].y);
+    p[k].n = nf.n;
+    p[k].negativeF = nf.f.hi < 0;
+  }
+  power_fast::Step t[2];
+  power_fast::Exp2Minus1FromPowers(p[0], p[1], fma, t);
+  power_fast::SquareAndCubeSteps steps{};
+  for (int k = 0; k < 2; ++k) {
+    const bool whole = Nearest(p[k].y).f.hi == 0;  // f = 0: 2^0 - 1 = 0 exactly
+    steps.of[k] = {whole ? power_fast::Step{} : t[k], p[k].y, p[k].n, p[k].negativeF};
+  }
+  steps.certain = true;
+  return steps;
+}
+
+// b^2 and b^3 of a positive binary32 b, from one logarithm: every fast step in one pass
+// (power_fast::OnePass), both chains side by side (they are independent after the
+// logarithm, and the processor overlaps them). For such a base |y| <= 3 * 149, so y is never out
+// of range, |n| < 450 and neither result leaves the range: no range test is needed. The caller has
+// the program's settings in force.
 struct SquareAndCube {
   Extended square;
   Extended cube;
 };
-SquareAndCube SquareAndCubeOf(float magnitude, power_fast::Fma fma) {
-  const power_fast::Step log2 = power_fast::Log2(magnitude, fma);
-  power_fast::PowerOfY square{magnitude, 2, power_fast::Times(log2, 2), {}, 0, false};
-  power_fast::PowerOfY cube{magnitude, 3, power_fast::Times(log2, 3), {}, 0, false};
-  if (!power_fast::CertainlyRounded(square.v, &square.y)) [[unlikely]]
-    square.y = CarefulY(magnitude, 2);
-  if (!power_fast::CertainlyRounded(cube.v, &cube.y)) [[unlikely]]
-    cube.y = CarefulY(magnitude, 3);
-  const WholeAndFraction nf2 = Nearest(square.y);
-  const WholeAndFraction nf3 = Nearest(cube.y);
-  square.n = nf2.n;
-  square.negativeF = nf2.f.hi < 0;
-  cube.n = nf3.n;
-  cube.negativeF = nf3.f.hi < 0;
-  power_fast::Step t[2];
-  power_fast::Exp2Minus1FromPowers(square, cube, fma, t);
-  return {Finish(RoundedT(t[0], nf2.f), nf2), Finish(RoundedT(t[1], nf3.f), nf3)};
+[[gnu::always_inline]] inline SquareAndCube SquareAndCubeOf(float magnitude, power_fast::Fma fma) {
+  power_fast::SquareAndCubeSteps steps = power_fast::OnePass(magnitude, fma);
+  if (!steps.certain) [[unlikely]]
+    steps = StepByStep(magnitude, fma);
+  const auto& [square, cube] = steps.of;
+  return {Finish(RoundedT(square), square), Finish(RoundedT(cube), cube)};
 }
 
 // Puts the program's control word in force for Power's steps and the caller's back afterwards; in
@@ -282,15 +298,37 @@ Extended OfAny(Extended base, Extended exponent, bool clearFlags) {
 
 thread_local constinit Memo memo;
 
-int Remember(std::uint32_t magnitude) {
-  const int entry = memo.next;
-  memo.next = (memo.next + 1) % kMemoSize;
-  const ProgramControlWord settings;
-  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude), FmaOf(PowerWay::kFast));
+namespace {
+
+// memo.magnitudes[entry] = magnitude, written where SSE2 compares the entries as the four of its
+// half at once: a look-up's 16-byte load right after a 4-byte store into it could not take the
+// stored value from the store and would wait for the store to reach the cache.
+void StoreMagnitude(int entry, std::uint32_t magnitude) {
+#if defined(__SSE2__)
+  auto* half = reinterpret_cast<__m128i*>(memo.magnitudes) + entry / 4;
+  const __m128i lane = _mm_cmpeq_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(entry % 4));
+  const __m128i kept = _mm_andnot_si128(lane, _mm_load_si128(half));
+  _mm_store_si128(half, _mm_or_si128(kept, _mm_and_si128(lane, _mm_set1_epi32(static_cast<int>(magnitude)))));
+#else
   memo.magnitudes[entry] = magnitude;
+#endif
+}
+
+}  // namespace
+
+Extended Remember(std::uint32_t bits, bool square) {
+  const std::uint32_t magnitude = bits & 0x7FFFFFFF;
+  const int entry = memo.next;
+  memo.next = (memo.next + 1) & (kMemoSize - 1);
+  const ProgramControlWord settings;
+  static const power_fast::Fma kFma = FmaOf(PowerWay::kFast);  // the processor's, asked once
+  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude), kFma);
+  StoreMagnitude(entry, magnitude);
   memo.squares[entry] = formed.square;
   memo.cubes[entry] = formed.cube;
-  return entry;
+  if (square)
+    return formed.square;
+  return bits != magnitude ? -formed.cube : formed.cube;
 }
 
 }  // namespace power_parts

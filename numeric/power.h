@@ -55,7 +55,8 @@ namespace power_parts {
 // several threads. Here in the header so that a call that finds its base is a few loads in the
 // caller's statement: an out-of-line call in the middle of a statement makes the compiler store the
 // x87 registers and load them back.
-inline constexpr int kMemoSize = 8;
+inline constexpr int kMemoSize = 8;  // a power of two
+static_assert(std::has_single_bit(static_cast<unsigned>(kMemoSize)));
 struct Memo {
   alignas(16) std::uint32_t magnitudes[kMemoSize] = {};  // |b|'s bits; 0 (a zero base) never stored
   int next = 0;                                          // the entry replaced next
@@ -64,8 +65,9 @@ struct Memo {
 };
 extern thread_local constinit Memo memo;
 
-// A base not in the memo: its square and cube formed into the entry replaced next; its index.
-int Remember(std::uint32_t magnitude);
+// A base not in the memo (bits: the binary32's, either sign): its square and cube formed into the
+// entry replaced next; the one asked for returned.
+Extended Remember(std::uint32_t bits, bool square);
 
 // b^2 or b^3 of a non-zero binary32 base, from the memo of recent bases or formed and kept there.
 inline Extended OfBinary32(float base, bool square) {
@@ -87,7 +89,9 @@ inline Extended OfBinary32(float base, bool square) {
   for (int i = 0; i < kMemoSize; ++i)
     found |= static_cast<unsigned>(memo.magnitudes[i] == magnitude) << i;
 #endif
-  const int entry = found != 0 ? std::countr_zero(found) : Remember(magnitude);
+  if (found == 0) [[unlikely]]
+    return Remember(bits, square);
+  const int entry = std::countr_zero(found);
   if (square)
     return memo.squares[entry];
   return bits != magnitude ? -memo.cubes[entry] : memo.cubes[entry];  // a change of sign

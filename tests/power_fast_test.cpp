@@ -144,14 +144,24 @@ double ErrorOverBound(mpfr_ptr exact, const Step& step) {
   return ratio;
 }
 
-// When the step claims a certain rounding, it must be MPFR's rounding of the exact value.
+// When the step claims a certain rounding (either way of telling), it must be MPFR's rounding of the
+// exact value, and so must the Extended sum of its parts; the quick way claims it only where the
+// other does.
 void ExpectRoundingRight(mpfr_ptr exact, const Step& step, bool* certain) {
-  power_fast::Exact rounded;
+  const long double nearest = mpfr_get_ld(exact, MPFR_RNDN);
+  power_fast::Exact rounded, quickly;
   *certain = power_fast::CertainlyRounded(step, &rounded);
   if (*certain) {
     const long double value = static_cast<long double>(rounded.hi) + rounded.lo;
-    EXPECT_TRUE(SameBits(value, mpfr_get_ld(exact, MPFR_RNDN))) << std::hexfloat << step.hi;
+    EXPECT_TRUE(SameBits(value, nearest)) << std::hexfloat << step.hi;
     EXPECT_EQ(value - rounded.hi, static_cast<long double>(rounded.lo)) << "not exact";
+  }
+  if (power_fast::QuicklyRounded(step, &quickly)) {
+    EXPECT_TRUE(*certain) << std::hexfloat << step.hi;
+    EXPECT_TRUE(quickly.hi == rounded.hi && quickly.lo == rounded.lo) << std::hexfloat << step.hi;
+  }
+  if (power_fast::RoundsCertainly(step)) {
+    EXPECT_TRUE(SameBits(static_cast<long double>(step.hi) + step.lo, nearest)) << std::hexfloat << step.hi;
   }
 }
 
