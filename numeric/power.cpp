@@ -182,6 +182,7 @@ Extended RoundedT(const power_fast::FastPower& p) {
 [[gnu::noinline, gnu::cold]] power_fast::SquareAndCubeSteps StepByStep(float magnitude, power_fast::Fma fma) {
   const power_fast::Step log2 = power_fast::Log2(magnitude, fma);
   power_fast::PowerOfY p[2];
+  bool whole[2];  // f = 0: 2^0 - 1 = 0 exactly
   for (int k = 0; k < 2; ++k) {
     const int exponent = 2 + k;
     p[k] = {magnitude, exponent, power_fast::Times(log2, exponent), {}, 0, false};
@@ -190,14 +191,13 @@ Extended RoundedT(const power_fast::FastPower& p) {
     const WholeAndFraction nf = Nearest(p[k].y);
     p[k].n = nf.n;
     p[k].negativeF = nf.f.hi < 0;
+    whole[k] = nf.f.hi == 0;
   }
   power_fast::Step t[2];
   power_fast::Exp2Minus1FromPowers(p[0], p[1], fma, t);
   power_fast::SquareAndCubeSteps steps{};
-  for (int k = 0; k < 2; ++k) {
-    const bool whole = Nearest(p[k].y).f.hi == 0;  // f = 0: 2^0 - 1 = 0 exactly
-    steps.of[k] = {whole ? power_fast::Step{} : t[k], p[k].y, p[k].n, p[k].negativeF};
-  }
+  for (int k = 0; k < 2; ++k)
+    steps.of[k] = {whole[k] ? power_fast::Step{} : t[k], p[k].y, p[k].n, p[k].negativeF};
   steps.certain = true;
   return steps;
 }
