@@ -20,6 +20,7 @@
 #include "errors/run_time_error.h"
 #include "numeric/power_careful.h"
 #include "numeric/power_fast.h"
+#include "numeric/power_fast_kernels.h"
 #include "numeric/power_internal.h"
 #include "numeric/x87.h"
 
@@ -159,27 +160,35 @@ Extended CarefulSteps(Extended b, Extended e, bool negate, PowerWay way) {
 // when no midpoint lies within its bound (the addition rounds hi + lo once, to nearest even, and the
 // exact value lies on the same side of every midpoint), else the careful way. For f = 0 (y a whole
 // number, as for a power of two) the step is an exact 0.
-Extended RoundedT(const power_fast::FastPower& p) {
-  if (power_fast::RoundsCertainly(p.t)) [[likely]]
-    return Join({p.t.hi, p.t.lo});
-  return CarefulT(Magnitude(Nearest(p.y).f));
+Extended RoundedT(const power_fast::Step& t, power_fast::Exact y) {
+  if (power_fast::RoundsCertainly(t))
+    return Join({t.hi, t.lo});
+  return CarefulT(Magnitude(Nearest(y).f));
 }
 
 // r = (1 + t), inverted for a negative f, times 2^n; exact scaling (|n| < 1000 here).
 // Both r and its reciprocal are formed and one chosen without a branch: the sign of f is as good as
 // random. ScaleSmall by 2^0 is exact too.
-[[gnu::always_inline]] inline Extended Finish(Extended t, const power_fast::FastPower& p) {
+[[gnu::always_inline]] inline Extended Finish(Extended t, int n, bool negativeF) {
   const Extended r = OnePlus(t);
   Extended inverse = Reciprocal(r);
 #if !VELMORAS_SOFT_EXTENDED
   asm("" : "+t"(inverse.value));  // formed here, not moved into a branch on the sign
 #endif
-  return ScaleSmall(p.negativeF ? inverse : r, p.n);
+  return ScaleSmall(negativeF ? inverse : r, n);
 }
 
-// The fast steps one at a time, each y that may lie next to a midpoint the careful way: for the
-// bases whose steps the one pass cannot all take (about one in 2^22).
-[[gnu::noinline, gnu::cold]] power_fast::SquareAndCubeSteps StepByStep(float magnitude, power_fast::Fma fma) {
+// b^2 and b^3 of a positive binary32 b, from one logarithm. For such a base |y| <= 3 * 149, so y is
+// never out of range, |n| < 450 and neither result leaves the range: no range test is needed. The
+// caller has the program's settings in force.
+struct SquareAndCube {
+  Extended square;
+  Extended cube;
+};
+
+// The fast steps one at a time, each y or 2^|f| - 1 that may lie next to a midpoint the careful
+// way: for the bases whose steps the one pass cannot all take (one in some thousands).
+[[gnu::noinline, gnu::cold]] SquareAndCube StepByStep(float magnitude, power_fast::Fma fma) {
   const power_fast::Step log2 = power_fast::Log2(magnitude, fma);
   power_fast::PowerOfY p[2];
   bool whole[2];  // f = 0: 2^0 - 1 = 0 exactly
@@ -195,28 +204,34 @@ Extended RoundedT(const power_fast::FastPower& p) {
   }
   power_fast::Step t[2];
   power_fast::Exp2Minus1FromPowers(p[0], p[1], fma, t);
-  power_fast::SquareAndCubeSteps steps{};
+  Extended r[2];
   for (int k = 0; k < 2; ++k)
-    steps.of[k] = {whole[k] ? power_fast::Step{} : t[k], p[k].y, p[k].n, p[k].negativeF};
-  steps.certain = true;
-  return steps;
+    r[k] = Finish(whole[k] ? Extended{0} : RoundedT(t[k], p[k].y), p[k].n, p[k].negativeF);
+  return {r[0], r[1]};
 }
 
-// b^2 and b^3 of a positive binary32 b, from one logarithm: every fast step in one pass
-// (power_fast::OnePass), both chains side by side (they are independent after the
-// logarithm, and the processor overlaps them). For such a base |y| <= 3 * 149, so y is never out
-// of range, |n| < 450 and neither result leaves the range: no range test is needed. The caller has
-// the program's settings in force.
-struct SquareAndCube {
-  Extended square;
-  Extended cube;
-};
-[[gnu::always_inline]] inline SquareAndCube SquareAndCubeOf(float magnitude, power_fast::Fma fma) {
-  power_fast::SquareAndCubeSteps steps = power_fast::OnePass(magnitude, fma);
-  if (!steps.certain) [[unlikely]]
-    steps = StepByStep(magnitude, fma);
+// The Extended steps of a certain one pass (power_fast::OnePassKernel), its pairs going on in
+// registers into them; both chains side by side (they are independent after the logarithm, and the
+// processor overlaps them).
+[[gnu::always_inline]] inline SquareAndCube FinishBoth(const power_fast::SquareAndCubeSteps& steps) {
   const auto& [square, cube] = steps.of;
-  return {Finish(RoundedT(square), square), Finish(RoundedT(cube), cube)};
+  return {Finish(Join({square.t.hi, square.t.lo}), square.n, square.negativeF),
+          Finish(Join({cube.t.hi, cube.t.lo}), cube.n, cube.negativeF)};
+}
+
+// Every fast step in one pass, or one at a time when the pass cannot take them all; inline into a
+// function compiled for the product unit.
+[[gnu::always_inline]] inline SquareAndCube SquareAndCubeOf(float magnitude, power_fast::Fma fma) {
+  const power_fast::SquareAndCubeSteps steps = power_fast::OnePassKernel(magnitude);
+  if (!steps.certain) [[unlikely]]
+    return StepByStep(magnitude, fma);
+  return FinishBoth(steps);
+}
+[[VELMORAS_FMA_UNIT]] SquareAndCube SquareAndCubeWithUnit(float magnitude) {
+  return SquareAndCubeOf(magnitude, power_fast::Fma::kUnit);
+}
+SquareAndCube SquareAndCubeInSoftware(float magnitude) {
+  return SquareAndCubeOf(magnitude, power_fast::Fma::kSoftware);
 }
 
 // Puts the program's control word in force for Power's steps and the caller's back afterwards; in
@@ -273,7 +288,9 @@ Extended PowerBy(Extended base, Extended exponent, PowerWay way) {
   float narrow = 0;
   if (way != PowerWay::kBinary128First && way != PowerWay::kAlwaysCareful && programExponent &&
       IsBinary32(b, &narrow)) {
-    const SquareAndCube formed = SquareAndCubeOf(std::fabs(narrow), FmaOf(way));
+    const float magnitude = std::fabs(narrow);
+    const SquareAndCube formed = FmaOf(way) == power_fast::Fma::kUnit ? SquareAndCubeWithUnit(magnitude)
+                                                                       : SquareAndCubeInSoftware(magnitude);
     const Extended r = e == Extended{3} ? formed.cube : formed.square;
     return negate ? -r : r;
   }
@@ -316,19 +333,53 @@ void StoreMagnitude(int entry, std::uint32_t magnitude) {
 
 }  // namespace
 
-Extended Remember(std::uint32_t bits, bool square) {
+namespace {
+
+// A base's square and cube into the entry, and the one asked for (the cube of a negative base
+// negated).
+[[gnu::always_inline]] inline Extended Keep(int entry, std::uint32_t bits, bool square, Extended squared,
+                                            Extended cubed) {
   const std::uint32_t magnitude = bits & 0x7FFFFFFF;
+  StoreMagnitude(entry, magnitude);
+  memo.squares[entry] = squared;
+  memo.cubes[entry] = cubed;
+  if (square)
+    return squared;
+  return bits != magnitude ? -cubed : cubed;
+}
+
+// Remember for a base whose steps the one pass cannot all take.
+[[gnu::noinline, gnu::cold]] Extended KeepStepByStep(int entry, std::uint32_t bits, bool square,
+                                                     power_fast::Fma fma) {
+  const SquareAndCube formed = StepByStep(std::bit_cast<float>(bits & 0x7FFFFFFF), fma);
+  return Keep(entry, bits, square, formed.square, formed.cube);
+}
+
+// Remember for either product unit. The step-by-step way is a call of its own, so that the one
+// pass's results go from the x87 registers into their entries (an Extended value live where two
+// ways join is stored and loaded back).
+[[gnu::always_inline]] inline Extended RememberBy(std::uint32_t bits, bool square, power_fast::Fma fma) {
   const int entry = memo.next;
   memo.next = (memo.next + 1) & (kMemoSize - 1);
   const ProgramControlWord settings;
-  static const power_fast::Fma kFma = FmaOf(PowerWay::kFast);  // the processor's, asked once
-  const SquareAndCube formed = SquareAndCubeOf(std::bit_cast<float>(magnitude), kFma);
-  StoreMagnitude(entry, magnitude);
-  memo.squares[entry] = formed.square;
-  memo.cubes[entry] = formed.cube;
-  if (square)
-    return formed.square;
-  return bits != magnitude ? -formed.cube : formed.cube;
+  const power_fast::SquareAndCubeSteps steps = power_fast::OnePassKernel(std::bit_cast<float>(bits & 0x7FFFFFFF));
+  if (!steps.certain) [[unlikely]]
+    return KeepStepByStep(entry, bits, square, fma);
+  const SquareAndCube formed = FinishBoth(steps);
+  return Keep(entry, bits, square, formed.square, formed.cube);
+}
+[[VELMORAS_FMA_UNIT]] Extended RememberWithUnit(std::uint32_t bits, bool square) {
+  return RememberBy(bits, square, power_fast::Fma::kUnit);
+}
+Extended RememberInSoftware(std::uint32_t bits, bool square) {
+  return RememberBy(bits, square, power_fast::Fma::kSoftware);
+}
+
+}  // namespace
+
+Extended Remember(std::uint32_t bits, bool square) {
+  static const bool kUnit = power_fast::FmaUnitPresent();  // the processor's, asked once
+  return kUnit ? RememberWithUnit(bits, square) : RememberInSoftware(bits, square);
 }
 
 }  // namespace power_parts

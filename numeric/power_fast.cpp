@@ -1,255 +1,31 @@
-// Power's fast way: log2 of a binary32 base (from the tables of numeric/power_fast_tables.h) and
-// 2^|f| - 1 of its square and cube, each as an unevaluated sum hi + lo of two binary64 values (about
-// 106 bits) with a proven bound on the distance to the exact value.
-//
-// Notation: u = 2^-53, the relative rounding error of one binary64 operation (round to nearest). A
-// table pair holds its value within 2^-107 |hi| (the value rounded, then the rest rounded).
-// TwoSum, FastTwoSum (numeric/power_fast.h) and TwoProduct below are exact: a sum or product
-// equals hi + lo with no error (no operand comes near the ends of the binary64 range: every
-// magnitude here lies between 2^-1000 and 2^10). Every other operation rounds once, by at most u
-// times its result's magnitude.
-// The bounds that the steps report are some 2^4 to 2^10 times the proven errors: that margin absorbs
-// any slip in counting small terms and still sends only about one y in 2^23, and one 2^|f| - 1 in
-// some 2^13, to the careful way.
+// Power's fast way, its steps one at a time (numeric/power_fast.h): the kernels of
+// numeric/power_fast_kernels.h compiled once for the fused multiply-add instruction and once with
+// std::fma from the library, and the choice between the two.
 #include "numeric/power_fast.h"
 
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <iterator>
-
-#include "numeric/power_fast_tables.h"
+#include "numeric/power_fast_kernels.h"
 
 namespace velmoras::power_fast {
 namespace {
 
-inline Exact TwoProduct(double a, double b) {
-  const double product = a * b;
-  return {product, std::fma(a, b, -product)};  // the exact rest of a * b
-}
-
-constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // within 2^-108 of 1/3
-
-// log2 m, m a positive binary32 value.
-//
-// Reduction, in exact integer arithmetic: m = 2^k m1 with m1 = mi / 2^24 in [3/4, 3/2);
-// i = m1 256 rounded, c1 = kFirstReciprocal / 2^16 near 1/m1; m1 c1 = p1 / 2^40 exactly, within
-// 2^-8.4 of 1; j = (m1 c1 - 1) 2^16 rounded, c2 = kSecondReciprocal / 2^22 near 1/(1 + j/2^16); then
-// z = m1 c1 c2 - 1 = (p1 d - 2^62) / 2^62 exactly (p1 d < 2^63), |z| < 2^-16.99 for every binary32
-// significand (tools/power_tables_gen.cpp checks them all), and z is a binary64 (|p1 d - 2^62| <
-// 2^46). So, exactly, log2 m = k + T1 + T2 + L with T1 = -log2 c1, T2 = -log2 c2 (table pairs) and
-// L = ln(1 + z) / ln 2.
-//
-// Error bound, with S = |k| + |T1.hi| + |T2.hi| + |L.hi|:
-// - ln(1 + z) = z - z^2/2 + z^3/3 + z^4 (-1/4 + z/5 - z^2/6 + z^3/7) + R, |R| <= z^8/8/(1 - |z|)
-//   < 2^-121 |z|. z^2 = sq.hi + sq.lo exactly. z^3/3: sq.hi z exactly as a pair, sq.lo z and the
-//   products by 1/3 (within 2^-108) rounded: within 2^-102 z^3/3 < 2^-137 |z|. The last term,
-//   below 2^-52.9 |z|, from sq.hi^2 (3u) and a Horner bracket (2u, its terms after -1/4 below
-//   2^-18 of it): within 6u, below 2^-103.4 |z|. The sums: z - sq.hi/2 and the addition of
-//   z^3/3's hi are FastTwoSums (exact: |z| > |sq.hi|, |z^3| far below |z|); the five low terms
-//   (each below 2^-51 |z|) add with four roundings, each below u 2^-49 |z|: 2^-99.6 |z|. So
-//   ln(1 + z) = a.hi + lnLo within 2^-99.4 |z|, |lnLo| < 2^-50 |z| (not renormalised).
-// - Times 1/ln 2 (a table pair, within 2^-107): a.hi A.hi by TwoProduct, exact; a.hi A.lo (below
-//   2^-55.4 |z|), lnLo A.hi (below 2^-49.5 |z|) and the two additions round by 2^-108.4, 2^-102.5,
-//   2^-102.4 and 2^-102.2 times |z|; lnLo A.lo (2^-105.4 |z|) dropped: below 2^-99.7 |z| in all.
-//   With the error of ln(1 + z) times 1/ln 2, and as |L| > 1.44 |z|, L is within 2^-98.75 |L|.
-// - T1 and T2 within 2^-107 of their values (2^-106 S together). k + T1.hi and that plus T2.hi are
-//   TwoSums (exact). Their sum c.hi plus L.hi is a FastTwoSum, exact: c.hi is 0 (k = 0, c1 = c2 = 1)
-//   or at least |log2 c2| for j = +-1, 2^-15.47 (k = 0, c1 = 1), or at least |T1| - |T2| > 2^-9.5
-//   (k = 0; |T1| > 2^-7.5, its least at i = 257, |T2| <= log2(1 + 192/2^16) < 2^-7.8), or at least
-//   0.41 (k != 0; T1 lies in [-0.42, 0.59]); |L.hi| < 1.45 |z| < 2^-16.4. The six remainders and lo
-//   parts (each below u S) add with five roundings below u 6u S: 2^-100.4 S. The last FastTwoSum
-//   is exact.
-// In all hi + lo is within 2^-98.75 S + 2^-100.4 S + 2^-106 S < 2^-98.3 S of log2 m. The bound used is
-// S 2^-94 (S computed with relative error below 4u): some 2^4 times the proven one. (It also bounds
-// the rounding error of y, from which Power's square and cube form 2^|f| - 1: a tighter bound there
-// sends fewer of those steps to the careful way.)
-[[gnu::always_inline]] inline Step Log2Kernel(float magnitude) {
-  namespace tables = power_fast_tables;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
-  const std::uint32_t fraction = bits & 0x7FFFFF;
-  const int biased = static_cast<int>(bits >> 23);
-  std::uint64_t significand = 0;  // m' = significand / 2^23 in [1, 2), m = 2^k m'
-  int k = 0;
-  if (biased == 0) {  // a binary32 subnormal
-    const int shift = std::countl_zero(fraction) - 8;
-    significand = std::uint64_t{fraction} << shift;
-    k = -126 - shift;
-  } else {
-    significand = fraction | 0x800000;
-    k = biased - 127;
-  }
-  std::uint64_t mi = 2 * significand;  // m1 = mi / 2^24
-  if (significand >= 0xC00000) {       // m' >= 3/2: m1 = m' / 2
-    mi = significand;
-    ++k;
-  }
-  const int i = static_cast<int>((mi + 0x8000) >> 16);
-  // For every non-zero finite binary32 magnitude i and j lie inside their tables; anything else (a
-  // zero, an infinity, a caller's mistake) is a step that cannot be formed, never read outside.
-  if (fraction == 0 && biased == 0)
-    return {0, 0, INFINITY};
-  if (i < tables::kFirstLow || i - tables::kFirstLow >= static_cast<int>(std::size(tables::kFirstReciprocal)))
-    return {0, 0, INFINITY};
-  const std::uint64_t p1 = mi * tables::kFirstReciprocal[i - tables::kFirstLow];
-  const std::int64_t j =
-      (static_cast<std::int64_t>(p1 - (std::uint64_t{1} << 40)) + (std::int64_t{1} << 23)) >> 24;
-  if (j + tables::kSecondReach < 0 ||
-      j + tables::kSecondReach >= static_cast<std::int64_t>(std::size(tables::kSecondReciprocal)))
-    return {0, 0, INFINITY};
-  const std::uint64_t w = p1 * tables::kSecondReciprocal[j + tables::kSecondReach];
-  const std::int64_t zScaled = static_cast<std::int64_t>(w - (std::uint64_t{1} << 62));
-  const double z = static_cast<double>(zScaled) * 0x1p-62;  // exact: |zScaled| < 2^46
-
-  const Exact square = TwoProduct(z, z);
-  const Exact cube = TwoProduct(square.hi, z);
-  const double cubeLo = cube.lo + square.lo * z;
-  const Exact third = TwoProduct(cube.hi, kThird.hi);
-  const double thirdLo = third.lo + (cube.hi * kThird.lo + cubeLo * kThird.hi);
-  const double bracket = -0.25 + z * (0.2 + z * (-1.0 / 6 + z * (1.0 / 7)));
-  const double last = (square.hi * square.hi) * bracket;
-  const Exact s = FastTwoSum(z, -0.5 * square.hi);
-  const Exact a = FastTwoSum(s.hi, third.hi);
-  const double lnLo = (((s.lo + -0.5 * square.lo) + thirdLo) + last) + a.lo;  // ln(1 + z) = a.hi + lnLo
-  Exact l = TwoProduct(a.hi, tables::kInverseLn2.hi);
-  l.lo += a.hi * tables::kInverseLn2.lo + lnLo * tables::kInverseLn2.hi;
-
-  const auto& t1 = tables::kFirstMinusLog2[i - tables::kFirstLow];
-  const auto& t2 = tables::kSecondMinusLog2[j + tables::kSecondReach];
-  const double whole = static_cast<double>(k);
-  const Exact b = TwoSum(whole, t1.hi);
-  const Exact c = TwoSum(b.hi, t2.hi);
-  const Exact d = FastTwoSum(c.hi, l.hi);
-  const double early = ((b.lo + c.lo) + t1.lo) + t2.lo;  // ready before L
-  const double lo = (early + l.lo) + d.lo;
-  const double sum = std::fabs(whole) + std::fabs(t1.hi) + std::fabs(t2.hi) + std::fabs(l.hi);
-  const Exact v = FastTwoSum(d.hi, lo);
-  return {v.hi, v.lo, sum * 0x1p-94};
-}
-
-// 2^|f| - 1 from the power, for p = {m, e, v, y, n, f's sign} (PowerOfY).
-//
-// With delta = y - e log2 m exactly (the rounding error of y; |delta| <= 2^-56, half a 64-bit unit
-// of |y| < 2^9), 2^y = m^e 2^delta, and with P = m^e 2^-n and Q = 1/P:
-//   f > 0:  t = 2^f - 1  = (P - 1) + P (2^delta - 1)
-//   f < 0:  t = 2^-f - 1 = (Q - 1) + Q (2^-delta - 1)
-// and 2^±delta - 1 = ±delta ln 2 + e2, |e2| <= (delta ln 2)^2 < 2^-113. P and Q lie in
-// [2^-1/2 (1 - 2^-55), 2^1/2 (1 + 2^-55)], within [1/2, 2].
-//
-// Error bound (u = 2^-53):
-// - P exactly, as a pair: m^2 is one binary64 (48 bits), m^3 the TwoProduct of m^2 and m (72 bits),
-//   scaled by 2^-n exactly (every magnitude lies between 2^-600 and 2^600; |n| < 450).
-// - delta~ = ((y.hi - v.hi) + y.lo) - v.lo. y and v agree to within 2^-60 of each other, so y.hi and
-//   v.hi (nearest binary64s) differ by at most two units: y.hi - v.hi is exact (Sterbenz), and so is
-//   its sum with y.lo (both multiples of y's 64-bit unit, the sum below 2^13 of them). When y.hi =
-//   v.hi (y rounded from v) that sum is y.lo itself. The last subtraction rounds by at most u 2^-55,
-//   and |e log2 m - v| <= v.bound: delta~ is within v.bound + 2^-108 of delta, and |delta~| < 2^-55.
-// - Q as q + c: q = 1/P.hi rounded; rho = 1 - q P.hi exactly (the inner fma: the remainder of a
-//   rounded quotient is a binary64), |rho| <= 2^-53; rho' = rho - q P.lo rounded (|rho'| < 2^-51.7,
-//   within 2^-104.7); Q = q (1 + rho' + rho'^2 + ...), c = q (rho' + rho'^2) with three roundings
-//   below u 2^-51.2 each, and q rho'^3 dropped: Q within 2^-101.9 of q + c. (For e = 2, P.lo = 0.)
-//   All of it is formed from m^e before n is known (Reciprocal) and scaled by 2^n afterwards: the
-//   scaling is exact, so q, rho and c are those of P's.
-// - B = P.hi (delta~ ln2.hi) for f > 0, -q (delta~ ln2.hi) for f < 0: ln2.hi within 2^-53.5 of
-//   ln 2 relatively and two roundings (|B| < 2^-55: within 3u 2^-55 < 2^-106.4); P.lo or c left out
-//   (below 2^-51.2 of B: 2^-106.2); and the error of delta~ times P ln 2 or Q ln 2 (below 0.99):
-//   B is within 0.99 v.bound + 2^-104.5 of P (2^delta - 1) or Q (2^-delta - 1) less e2.
-// - P.hi - 1 and q - 1 are exact (Sterbenz). B plus P.lo or c (below 2^-50.9) rounds by at most
-//   u 2^-50.9 = 2^-103.9; the TwoSum of the two is exact.
-// In all hi + lo is within v.bound + 2^-101.9 + 2^-104.5 + 2^-103.9 + 2^-113 < v.bound + 2^-101.3 of
-// t. The bound used is v.bound + 2^-96 (v.bound already carries Log2's margin).
-
-// m^e exactly, and its reciprocal as q + c: what the step takes from the power before n is known.
-struct Reciprocal {
-  Exact power;
-  double q = 0;
-  double c = 0;
-};
-[[gnu::always_inline]] inline Reciprocal ReciprocalOf(float magnitude, int exponent) {
-  const double m = magnitude;
-  const double square = m * m;  // exact
-  const Exact power = exponent == 2 ? Exact{square, 0} : TwoProduct(square, m);
-  const double q = 1 / power.hi;
-  const double rho = std::fma(-q, power.lo, std::fma(-q, power.hi, 1.0));  // the inner fma exact
-  return {power, q, q * (rho + rho * rho)};
-}
-
-// The step from y (rounded from v), n and f's sign, with both cases formed and one chosen without a
-// branch (the sign of f is as good as random). delta: y - v as the proof above forms it.
-[[gnu::always_inline]] inline Step FromPower(const Reciprocal& r, const PowerOfY& p, double delta) {
-  namespace tables = power_fast_tables;
-  const bool inverse = p.negativeF;
-  const double scale = TwoToThe(inverse ? p.n : -p.n);
-  const double head = (inverse ? r.q : r.power.hi) * scale;  // exact; t = (head - 1) + b + rest
-  const double rest = (inverse ? r.c : r.power.lo) * scale;
-  const double b = (inverse ? -head : head) * (delta * tables::kLn2.hi);
-  const Exact t = TwoSum(head - 1, b + rest);
-  return {t.hi, t.lo, p.v.bound + 0x1p-96};
-}
-
-[[gnu::always_inline]] inline Step Exp2Minus1FromPowerKernel(const PowerOfY& p) {
-  return FromPower(ReciprocalOf(p.magnitude, p.exponent), p, ((p.y.hi - p.v.hi) + p.y.lo) - p.v.lo);
-}
-
-// Every fast step of the square and the cube of a positive binary32 m in one pass (OnePass in
-// numeric/power_fast.h).
-[[gnu::always_inline]] inline SquareAndCubeSteps OnePassKernel(float magnitude) {
-  const Reciprocal reciprocals[2] = {ReciprocalOf(magnitude, 2), ReciprocalOf(magnitude, 3)};
-  const Step log2 = Log2Kernel(magnitude);
-  FastPower out[2];
-  bool certain = true;
-#pragma GCC unroll 2
-  for (int k = 0; k < 2; ++k) {
-    const int exponent = 2 + k;
-    const Step v = Times(log2, exponent);
-    Exact y;
-    certain &= QuicklyRounded(v, &y);
-    // n = v.hi rounded to the nearest whole number (by adding and taking away 1.5 2^52, where the
-    // unit is 1; n is the low half of the sum's bits) and rest = v.hi - n (exact). Unless rest is
-    // +-1/2, |f| = |rest + y.lo| < 1/2 (|y.lo| is at most half a unit of v.hi) and f has rest's
-    // sign, or y.lo's when rest is 0 (a non-zero rest is at least a unit of v.hi, beyond |y.lo|),
-    // so the rounded sum has f's sign and is 0 only for f = 0.
-    const double shifted = v.hi + 0x1.8p52;
-    const double rest = v.hi - (shifted - 0x1.8p52);
-    const double f = rest + y.lo;
-    certain &= std::fabs(rest) != 0.5;
-    const int n = static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(shifted));
-    const PowerOfY p{magnitude, exponent, v, y, n, f < 0};
-    // y.hi = v.hi: delta~ = y.lo - v.lo. For f = 0, 2^0 - 1 = 0 exactly.
-    const Step t = f == 0 ? Step{} : FromPower(reciprocals[k], p, y.lo - v.lo);
-    out[k] = {t, y, p.n, p.negativeF};
-  }
-  return {{out[0], out[1]}, certain};
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The same kernels compiled for the fused multiply-add instruction: std::fma inlines to it.
-[[gnu::target("fma")]] Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
-[[gnu::target("fma")]] void Exp2Minus1FromPowersWithUnit(const PowerOfY& square, const PowerOfY& cube,
-                                                          Step t[2]) {
+[[VELMORAS_FMA_UNIT]] Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
+[[VELMORAS_FMA_UNIT]] void Exp2Minus1FromPowersWithUnit(const PowerOfY& square, const PowerOfY& cube,
+                                                         Step t[2]) {
   t[0] = Exp2Minus1FromPowerKernel(square);
   t[1] = Exp2Minus1FromPowerKernel(cube);
 }
-[[gnu::target("fma")]] SquareAndCubeSteps OnePassWithUnit(float magnitude) {
-  return OnePassKernel(magnitude);
-}
-const bool kFmaUnit = __builtin_cpu_supports("fma");
-#else
-Step Log2WithUnit(float magnitude) { return Log2Kernel(magnitude); }
-void Exp2Minus1FromPowersWithUnit(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
-  t[0] = Exp2Minus1FromPowerKernel(square);
-  t[1] = Exp2Minus1FromPowerKernel(cube);
-}
-SquareAndCubeSteps OnePassWithUnit(float magnitude) { return OnePassKernel(magnitude); }
-constexpr bool kFmaUnit = true;  // std::fma is the processor's own instruction on these targets
-#endif
 // std::fma as the library gives it (a call; exact, slower on a processor without the instruction).
 Step Log2InSoftware(float magnitude) { return Log2Kernel(magnitude); }
 void Exp2Minus1FromPowersInSoftware(const PowerOfY& square, const PowerOfY& cube, Step t[2]) {
   t[0] = Exp2Minus1FromPowerKernel(square);
   t[1] = Exp2Minus1FromPowerKernel(cube);
 }
-SquareAndCubeSteps OnePassInSoftware(float magnitude) { return OnePassKernel(magnitude); }
+
+#if defined(__x86_64__) || defined(__i386__)
+const bool kFmaUnit = __builtin_cpu_supports("fma");
+#else
+constexpr bool kFmaUnit = true;  // std::fma is the processor's own instruction on these targets
+#endif
 
 }  // namespace
 
@@ -264,10 +40,6 @@ void Exp2Minus1FromPowers(const PowerOfY& square, const PowerOfY& cube, Fma fma,
     Exp2Minus1FromPowersWithUnit(square, cube, t);
   else
     Exp2Minus1FromPowersInSoftware(square, cube, t);
-}
-
-SquareAndCubeSteps OnePass(float magnitude, Fma fma) {
-  return fma == Fma::kUnit ? OnePassWithUnit(magnitude) : OnePassInSoftware(magnitude);
 }
 
 }  // namespace velmoras::power_fast

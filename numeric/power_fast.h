@@ -1,14 +1,17 @@
 // Power's fast way, inside numeric/ only: its two transcendental steps in pairs of binary64 values
 // with fused multiply-add, each with a proven error bound (the logarithm table-driven, 2^|f| - 1
 // from the power itself), the one rounding of such a pair to a 64-bit significand, and the steps
-// of the program's square and cube in one pass. Whole-number and binary64 arithmetic only (no
-// Extended operation), so the same code and the same bits serve any machine with IEEE binary64 and
-// a correct std::fma.
+// of the program's square and cube in one pass (numeric/power_fast_kernels.h). Whole-number and
+// binary64 arithmetic only (no Extended operation), so the same code and the same bits serve any
+// machine with IEEE binary64 and a correct std::fma.
 #pragma once
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmoras::power_fast {
 
@@ -53,24 +56,6 @@ struct PowerOfY {
 // Into t[0] and t[1], for the square's and the cube's at once: the two are independent and overlap
 // in the processor.
 void Exp2Minus1FromPowers(const PowerOfY& square, const PowerOfY& cube, Fma fma, Step t[2]);
-
-// Power's square and cube of m (a positive binary32) in one pass: Log2, Times, y rounded, n and f's
-// sign, and the step for 2^|f| - 1 from the power, for e = 2 in of[0] and for e = 3 in of[1] (t = 0
-// with bound 0 when f = 0). The same steps as the functions above, in one function so that
-// the processor overlaps them: m^e's reciprocal is formed while the logarithm is. Not certain when
-// some y is not certainly rounded the one pass's quick way (or its n needs a second look): then
-// nothing in it is to be used, and the caller takes the steps one at a time.
-struct FastPower {
-  Step t;  // 2^|f| - 1
-  Exact y;
-  int n;
-  bool negativeF;
-};
-struct SquareAndCubeSteps {
-  FastPower of[2];  // e = 2, e = 3
-  bool certain;
-};
-SquareAndCubeSteps OnePass(float magnitude, Fma fma);
 
 // The exact value of a step rounded to a 64-bit significand, to nearest even, when no point halfway
 // between two 64-bit neighbours lies within step.bound of hi + lo: true, and *rounded holds it
@@ -137,6 +122,20 @@ inline bool CertainlyRounded(const Step& step, Exact* rounded) {
   return true;
 }
 
+// 2^E for x in [2^E, 2^(E + 1)), or -x in it: x with its sign and significand bits cleared (the
+// exponent bits kept); 0 for 0. Where the processor has SSE2, by a mask in its own registers: the
+// value stays where the arithmetic around it is (a move to the integer registers and back would
+// add to the steps' latency).
+inline double Binade(double x) {
+  constexpr std::uint64_t kExponentBits = 0x7FF0000000000000;
+#if defined(__SSE2__)
+  const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(kExponentBits)));
+  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), mask));
+#else
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & kExponentBits);
+#endif
+}
+
 // CertainlyRounded in fewer steps, for the one pass and for 2^|f| - 1: certain only where that is,
 // and then with the same pair (the tests check both). v.lo goes onto the 64-bit grid of v.hi's
 // binade [2^E, 2^(E + 1)) by adding and taking away 1.5 2^(E - 11) (the sum's unit is 2^(E - 63)),
@@ -146,8 +145,7 @@ inline bool CertainlyRounded(const Step& step, Exact* rounded) {
 // binade: not when v.hi is 0 (E unknown) or a power of two with v.lo of the other sign (then the
 // value lies in the binade below, whose grid is twice as fine).
 inline bool QuicklyRounded(const Step& v, Exact* rounded) {
-  constexpr std::uint64_t kExponentBits = 0x7FF0000000000000;
-  const double binade = std::bit_cast<double>(std::bit_cast<std::uint64_t>(v.hi) & kExponentBits);  // 2^E
+  const double binade = Binade(v.hi);  // 2^E
   const double magic = binade * 0x1.8p-11;
   const double lo = (v.lo + magic) - magic;
   *rounded = {v.hi, lo};
