@@ -362,7 +362,8 @@ namespace {
   const int entry = memo.next;
   memo.next = (memo.next + 1) & (kMemoSize - 1);
   const ProgramControlWord settings;
-  const power_fast::SquareAndCubeSteps steps = power_fast::OnePassKernel(std::bit_cast<float>(bits & 0x7FFFFFFF));
+  const float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFF);
+  const power_fast::SquareAndCubeSteps steps = power_fast::OnePassKernel(magnitude);
   if (!steps.certain) [[unlikely]]
     return KeepStepByStep(entry, bits, square, fma);
   const SquareAndCube formed = FinishBoth(steps);
@@ -383,5 +384,10 @@ Extended Remember(std::uint32_t bits, bool square) {
 }
 
 }  // namespace power_parts
+
+Extended RememberBy(std::uint32_t bits, bool square, PowerWay way) {
+  return FmaOf(way) == power_fast::Fma::kUnit ? power_parts::RememberWithUnit(bits, square)
+                                               : power_parts::RememberInSoftware(bits, square);
+}
 
 }  // namespace velmoras

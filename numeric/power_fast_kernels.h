@@ -104,17 +104,18 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
   const int i = static_cast<int>((mi + 0x8000) >> 16);
   // For every non-zero finite binary32 magnitude i and j lie inside their tables; anything else (a
   // zero, an infinity, a caller's mistake) is a step that cannot be formed, never read outside.
-  if (fraction == 0 && biased == 0)
+  if (fraction == 0 && biased == 0) [[unlikely]]
     return {0, 0, INFINITY};
-  if (i < tables::kFirstLow || i - tables::kFirstLow >= static_cast<int>(std::size(tables::kFirstReciprocal)))
+  const int first = i - tables::kFirstLow;
+  if (first < 0 || first >= static_cast<int>(std::size(tables::kFirstReciprocal))) [[unlikely]]
     return {0, 0, INFINITY};
-  const std::uint64_t p1 = mi * tables::kFirstReciprocal[i - tables::kFirstLow];
+  const std::uint64_t p1 = mi * tables::kFirstReciprocal[first];
   const std::int64_t j =
       (static_cast<std::int64_t>(p1 - (std::uint64_t{1} << 40)) + (std::int64_t{1} << 23)) >> 24;
-  if (j + tables::kSecondReach < 0 ||
-      j + tables::kSecondReach >= static_cast<std::int64_t>(std::size(tables::kSecondReciprocal)))
+  const std::int64_t second = j + tables::kSecondReach;
+  if (second < 0 || second >= static_cast<std::int64_t>(std::size(tables::kSecondReciprocal))) [[unlikely]]
     return {0, 0, INFINITY};
-  const std::uint64_t w = p1 * tables::kSecondReciprocal[j + tables::kSecondReach];
+  const std::uint64_t w = p1 * tables::kSecondReciprocal[second];
   const std::int64_t zScaled = static_cast<std::int64_t>(w - (std::uint64_t{1} << 62));
   const double z = static_cast<double>(zScaled) * 0x1p-62;  // exact: |zScaled| < 2^46
 
@@ -131,8 +132,8 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
   Exact l = TwoProduct(a.hi, tables::kInverseLn2.hi);
   l.lo += a.hi * tables::kInverseLn2.lo + lnLo * tables::kInverseLn2.hi;
 
-  const auto& t1 = tables::kFirstMinusLog2[i - tables::kFirstLow];
-  const auto& t2 = tables::kSecondMinusLog2[j + tables::kSecondReach];
+  const auto& t1 = tables::kFirstMinusLog2[first];
+  const auto& t2 = tables::kSecondMinusLog2[second];
   const double whole = static_cast<double>(k);
   const Exact b = TwoSum(whole, t1.hi);
   const Exact c = TwoSum(b.hi, t2.hi);

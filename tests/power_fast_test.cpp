@@ -37,7 +37,8 @@ struct Tally {
 };
 
 // Power(b, 2) and Power(b, 3) the fast way, with the processor's product unit and with std::fma from
-// the library, and Power itself (through its memo of recent bases), against the careful way, for
+// the library, and Power itself (through its memo of recent bases, and the memo's new base with the
+// library's std::fma), against the careful way, for
 // each base that bases(index) gives, index in [0, count), on every core. Each thread starts with the
 // program's settings.
 template <class Bases>
@@ -59,15 +60,21 @@ void CompareBothWays(std::uint64_t count, Bases bases) {
           const FastFallbacks beforeMemo = FastFallbackCount();
           const long double memo = ToLongDouble(Power(b, e));  // the square forms the cube too
           const FastFallbacks afterMemo = FastFallbackCount();
+          const long double memoSoftware =  // the memo's new base with the other product unit
+              base == 0 ? careful
+                        : ToLongDouble(RememberBy(std::bit_cast<std::uint32_t>(base), exponent == 2,
+                                                  PowerWay::kFastSoftwareFma));
           ++tally.calls;
           tally.log2Fallbacks += after.log2Times - before.log2Times;
           tally.exp2Fallbacks += after.exp2Minus1 - before.exp2Minus1;
           tally.memoLog2Fallbacks += afterMemo.log2Times - beforeMemo.log2Times;
           tally.memoExp2Fallbacks += afterMemo.exp2Minus1 - beforeMemo.exp2Minus1;
-          if ((!SameBits(fast, careful) || !SameBits(software, careful) || !SameBits(memo, careful)) &&
+          if ((!SameBits(fast, careful) || !SameBits(software, careful) || !SameBits(memo, careful) ||
+               !SameBits(memoSoftware, careful)) &&
               ++tally.mismatches <= 5)
-            ADD_FAILURE() << "base " << std::hexfloat << base << " exponent " << exponent << ": "
-                          << fast << ", " << software << " and " << memo << " against " << careful;
+            ADD_FAILURE() << "base " << std::hexfloat << base << " exponent " << exponent << ": " << fast
+                          << ", " << software << ", " << memo << " and " << memoSoftware << " against "
+                          << careful;
         }
       },
       time);
