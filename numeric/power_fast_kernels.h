@@ -55,17 +55,20 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
 //
 // Error bound, with S = |k| + |T1.hi| + |T2.hi| + |L.hi|:
 // - ln(1 + z) = z - z^2/2 + z^3/3 + z^4 (-1/4 + z/5 - z^2/6 + z^3/7) + R, |R| <= z^8/8/(1 - |z|)
-//   < 2^-121 |z|. z^2 = sq.hi + sq.lo exactly. z^3/3: sq.hi z exactly as a pair, sq.lo z and the
-//   products by 1/3 (within 2^-108) rounded: within 2^-102 z^3/3 < 2^-137 |z|. The last term,
+//   < 2^-121 |z|. z^2 = sq.hi + sq.lo exactly. z^3/3: sq.hi z exactly as a pair, sq.lo z and
+//   cube.hi's product by the low part of 1/3 (within 2^-108) rounded, cubeLo's by its high part
+//   added to that by one fma: within 2^-102 z^3/3 < 2^-137 |z|. The last term,
 //   below 2^-52.9 |z|, from sq.hi^2 (3u) and a Horner bracket (2u, its terms after -1/4 below
 //   2^-18 of it): within 6u, below 2^-103.4 |z|. The sums: z - sq.hi/2 and the addition of
 //   z^3/3's hi are FastTwoSums (exact: |z| > |sq.hi|, |z^3| far below |z|); the five low terms
 //   (each below 2^-51 |z|) add with four roundings, each below u 2^-49 |z|: 2^-99.6 |z|. So
 //   ln(1 + z) = a.hi + lnLo within 2^-99.4 |z|, |lnLo| < 2^-50 |z| (not renormalised).
 // - Times 1/ln 2 (a table pair, within 2^-107): a.hi A.hi by TwoProduct, exact; a.hi A.lo (below
-//   2^-55.4 |z|), lnLo A.hi (below 2^-49.5 |z|) and the two additions round by 2^-108.4, 2^-102.5,
-//   2^-102.4 and 2^-102.2 times |z|; lnLo A.lo (2^-105.4 |z|) dropped: below 2^-99.7 |z| in all.
-//   With the error of ln(1 + z) times 1/ln 2, and as |L| > 1.44 |z|, L is within 2^-98.75 |L|.
+//   2^-55.4 |z|) rounds by 2^-108.4 |z|, its addition to the TwoProduct's rest (the sum below
+//   2^-52.28 |z|) by 2^-105.2 |z|, and lnLo A.hi (below 2^-49.47 |z|) added to that by one fma (the
+//   sum below 2^-49.28 |z|) by 2^-102.3 |z|; lnLo A.lo (2^-105.4 |z|) dropped: below 2^-101.9 |z|
+//   in all. With the error of ln(1 + z) times 1/ln 2, and as |L| > 1.44 |z|, L is within
+//   2^-99.2 |L|.
 // - T1 and T2 within 2^-107 of their values (2^-106 S together). k + T1.hi and that plus T2.hi are
 //   TwoSums (exact). Their sum c.hi plus L.hi is a FastTwoSum, exact: c.hi is 0 (k = 0, c1 = c2 = 1)
 //   or at least |log2 c2| for j = +-1, 2^-15.47 (k = 0, c1 = 1), or at least |T1| - |T2| > 2^-9.5
@@ -73,14 +76,14 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
 //   0.41 (k != 0; T1 lies in [-0.42, 0.59]); |L.hi| < 1.45 |z| < 2^-16.4. The six remainders and lo
 //   parts (each below u S) add with five roundings below u 6u S: 2^-100.4 S. The last FastTwoSum
 //   is exact.
-// In all hi + lo is within 2^-98.75 S + 2^-100.4 S + 2^-106 S < 2^-98.3 S of log2 m. The bound used is
-// S 2^-94 (S computed with relative error below 4u): some 2^4 times the proven one. (It also bounds
+// In all hi + lo is within 2^-99.2 S + 2^-100.4 S + 2^-106 S < 2^-98.6 S of log2 m. The bound used is
+// S 2^-94 (S computed with relative error below 4u): some 2^4.6 times the proven one. (It also bounds
 // the rounding error of y, from which Power's square and cube form 2^|f| - 1: a tighter bound there
 // sends fewer of those steps to the careful way.)
 //
-// Log2Sum gives the sum before that last FastTwoSum: hi = d.hi and lo, |lo| < 14u S < 2^-49.1 S
-// (|early| < 4.1u S, |l.lo| < 9u |L.hi|, |d.lo| <= u S), for the one pass to multiply by 3 without
-// renormalising first; Log2Kernel renormalises it.
+// Log2Sum gives the sum before that last FastTwoSum: hi = d.hi and lo, |lo| < 14.3u S < 2^-49.1 S
+// (|early| < 4.1u S, |l.lo| < 9.2u |L.hi|, |d.lo| <= u S), for the one pass to multiply by 3
+// without renormalising first; Log2Kernel renormalises it.
 [[gnu::always_inline]] inline Step Log2Sum(float magnitude) {
   namespace tables = power_fast_tables;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
@@ -123,14 +126,14 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
   const Exact cube = TwoProduct(square.hi, z);
   const double cubeLo = cube.lo + square.lo * z;
   const Exact third = TwoProduct(cube.hi, kThird.hi);
-  const double thirdLo = third.lo + (cube.hi * kThird.lo + cubeLo * kThird.hi);
+  const double thirdLo = third.lo + std::fma(cubeLo, kThird.hi, cube.hi * kThird.lo);
   const double bracket = -0.25 + z * (0.2 + z * (-1.0 / 6 + z * (1.0 / 7)));
   const double last = (square.hi * square.hi) * bracket;
   const Exact s = FastTwoSum(z, -0.5 * square.hi);
   const Exact a = FastTwoSum(s.hi, third.hi);
-  const double lnLo = (((s.lo + -0.5 * square.lo) + thirdLo) + last) + a.lo;  // ln(1 + z) = a.hi + lnLo
+  const double lnLo = ((s.lo + -0.5 * square.lo) + a.lo) + (thirdLo + last);  // ln(1 + z) = a.hi + lnLo
   Exact l = TwoProduct(a.hi, tables::kInverseLn2.hi);
-  l.lo += a.hi * tables::kInverseLn2.lo + lnLo * tables::kInverseLn2.hi;
+  l.lo = std::fma(lnLo, tables::kInverseLn2.hi, l.lo + a.hi * tables::kInverseLn2.lo);
 
   const auto& t1 = tables::kFirstMinusLog2[first];
   const auto& t2 = tables::kSecondMinusLog2[second];
@@ -139,7 +142,7 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
   const Exact c = TwoSum(b.hi, t2.hi);
   const Exact d = FastTwoSum(c.hi, l.hi);
   const double early = ((b.lo + c.lo) + t1.lo) + t2.lo;  // ready before L
-  const double lo = (early + l.lo) + d.lo;
+  const double lo = (early + d.lo) + l.lo;
   const double sum = std::fabs(whole) + std::fabs(t1.hi) + std::fabs(t2.hi) + std::fabs(l.hi);
   return {d.hi, lo, sum * 0x1p-94};
 }
@@ -151,19 +154,19 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
 
 // e log2 m for e = 2 and 3 from Log2Sum's s = hi + lo (bound B = S 2^-94), renormalised once.
 // For 2: FastTwoSum(2 hi, 2 lo), exactly twice the renormalised log2 m (Times(Log2Kernel(m), 2)).
-// For 3: 3 hi as the TwoProduct p (exact), 3 lo and its addition to p.lo rounded, then FastTwoSum,
+// For 3: 3 hi as the TwoProduct p (exact), 3 lo plus p.lo by one fma, then FastTwoSum,
 // exact: |p.hi| >= 3 |hi| (1 - u), far above |p.lo + 3 lo| < 45u S, as |hi| is at least S / 9
 // unless m = 1 (then every term is 0). (For k != 0, |log2 m| > 0.4 and S < |k| + 0.6; for k = 0
 // and c1 != 1, |T1| > 2^-7.5 and |T2 + L| = |log2(m1 c1)| < 2^-7.86; for c1 = 1, |T2| > 2^-15.47
-// or T2 = 0, and |L| < 2^-16.4.) The two roundings are below u 42u S and u 45u S: v is within
-// 3B + 2^-99.5 S, and the bound used, 3.0625 B, adds some 2^2 times that.
+// or T2 = 0, and |L| < 2^-16.4.) The fma rounds by less than u 45u S: v is within
+// 3B + 2^-100.5 S, and the bound used, 3.0625 B, adds some 2^2.5 times that.
 [[gnu::always_inline]] inline Step TimesSum(const Step& sum, int exponent) {
   if (exponent == 2) {
     const Exact v = FastTwoSum(2 * sum.hi, 2 * sum.lo);
     return {v.hi, v.lo, 2 * sum.bound};
   }
   const Exact p = TwoProduct(sum.hi, 3);
-  const Exact v = FastTwoSum(p.hi, p.lo + 3 * sum.lo);
+  const Exact v = FastTwoSum(p.hi, std::fma(3, sum.lo, p.lo));
   return {v.hi, v.lo, 3.0625 * sum.bound};
 }
 
