@@ -331,10 +331,6 @@ void StoreMagnitude(int entry, std::uint32_t magnitude) {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
 // A base's square and cube into the entry, and the one asked for (the cube of a negative base
 // negated).
 [[gnu::always_inline]] inline Extended Keep(int entry, std::uint32_t bits, bool square, Extended squared,
@@ -358,7 +354,7 @@ namespace {
 // Remember for either product unit. The step-by-step way is a call of its own, so that the one
 // pass's results go from the x87 registers into their entries (an Extended value live where two
 // ways join is stored and loaded back).
-[[gnu::always_inline]] inline Extended RememberBy(std::uint32_t bits, bool square, power_fast::Fma fma) {
+[[gnu::always_inline]] inline Extended FormAndKeep(std::uint32_t bits, bool square, power_fast::Fma fma) {
   const int entry = memo.next;
   memo.next = (memo.next + 1) & (kMemoSize - 1);
   const ProgramControlWord settings;
@@ -370,10 +366,10 @@ namespace {
   return Keep(entry, bits, square, formed.square, formed.cube);
 }
 [[VELMORAS_FMA_UNIT]] Extended RememberWithUnit(std::uint32_t bits, bool square) {
-  return RememberBy(bits, square, power_fast::Fma::kUnit);
+  return FormAndKeep(bits, square, power_fast::Fma::kUnit);
 }
 Extended RememberInSoftware(std::uint32_t bits, bool square) {
-  return RememberBy(bits, square, power_fast::Fma::kSoftware);
+  return FormAndKeep(bits, square, power_fast::Fma::kSoftware);
 }
 
 }  // namespace
