@@ -79,15 +79,29 @@ inline Exact FastTwoSum(double a, double b) {
   return {sum, b - (sum - a)};
 }
 
-// e log2 m: for 2 exact (both parts doubled); for 3 the product 3 hi as the TwoSum of 2 hi and hi
-// (exact), 3 lo and the addition rounded (below 2u 3 |lo| <= 2^-103 |3 hi|), renormalised exactly
-// (FastTwoSum).
-inline Step Times(const Step& log2, int exponent) {
-  if (exponent == 2)
-    return {2 * log2.hi, 2 * log2.lo, 2 * log2.bound};
-  const Exact p = TwoSum(2 * log2.hi, log2.hi);
-  const Exact v = FastTwoSum(p.hi, p.lo + 3 * log2.lo);
-  return {v.hi, v.lo, 3 * log2.bound + std::fabs(v.hi) * 0x1p-100};
+// a * b exactly, as the rounded product and its rest (the rest by a fused multiply-add).
+[[gnu::always_inline]] inline Exact TwoProduct(double a, double b) {
+  const double product = a * b;
+  return {product, std::fma(a, b, -product)};
+}
+
+// e log2 m for e = 2 and 3 from log2 m as hi + lo with bound B = S 2^-94 (numeric/power_fast_kernels.h
+// gives S), renormalised (Log2's step) or not (the one pass's sum, |lo| < 2^-49.1 S), renormalised
+// once. For 2: FastTwoSum(2 hi, 2 lo), exactly twice the renormalised log2 m.
+// For 3: 3 hi as the TwoProduct p (exact), 3 lo plus p.lo by one fma, then FastTwoSum,
+// exact: |p.hi| >= 3 |hi| (1 - u), far above |p.lo + 3 lo| < 45u S, as |hi| is at least S / 9
+// unless m = 1 (then every term is 0). (For k != 0, |log2 m| > 0.4 and S < |k| + 0.6; for k = 0
+// and c1 != 1, |T1| > 2^-7.5 and |T2 + L| = |log2(m1 c1)| < 2^-7.86; for c1 = 1, |T2| > 2^-15.47
+// or T2 = 0, and |L| < 2^-16.4.) The fma rounds by less than u 45u S: v is within
+// 3B + 2^-100.5 S, and the bound used, 3.0625 B, adds some 2^2.5 times that.
+[[gnu::always_inline]] inline Step Times(const Step& log2, int exponent) {
+  if (exponent == 2) {
+    const Exact v = FastTwoSum(2 * log2.hi, 2 * log2.lo);
+    return {v.hi, v.lo, 2 * log2.bound};
+  }
+  const Exact p = TwoProduct(log2.hi, 3);
+  const Exact v = FastTwoSum(p.hi, std::fma(3, log2.lo, p.lo));
+  return {v.hi, v.lo, 3.0625 * log2.bound};
 }
 
 // 2^n as a binary64, |n| < 1000.

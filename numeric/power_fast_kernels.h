@@ -9,7 +9,7 @@
 //
 // Notation: u = 2^-53, the relative rounding error of one binary64 operation (round to nearest). A
 // table pair holds its value within 2^-107 |hi| (the value rounded, then the rest rounded).
-// TwoSum, FastTwoSum (numeric/power_fast.h) and TwoProduct below are exact: a sum or product
+// TwoSum, FastTwoSum and TwoProduct (numeric/power_fast.h) are exact: a sum or product
 // equals hi + lo with no error (no operand comes near the ends of the binary64 range: every
 // magnitude here lies between 2^-1000 and 2^10). Every other operation rounds once, by at most u
 // times its result's magnitude.
@@ -35,11 +35,6 @@
 #endif
 
 namespace velmoras::power_fast {
-
-[[gnu::always_inline]] inline Exact TwoProduct(double a, double b) {
-  const double product = a * b;
-  return {product, std::fma(a, b, -product)};  // the exact rest of a * b
-}
 
 inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  // within 2^-108 of 1/3
 
@@ -152,24 +147,6 @@ inline constexpr Exact kThird = {0x1.5555555555555p-2, 0x1.5555555555555p-56};  
   return {v.hi, v.lo, sum.bound};
 }
 
-// e log2 m for e = 2 and 3 from Log2Sum's s = hi + lo (bound B = S 2^-94), renormalised once.
-// For 2: FastTwoSum(2 hi, 2 lo), exactly twice the renormalised log2 m (Times(Log2Kernel(m), 2)).
-// For 3: 3 hi as the TwoProduct p (exact), 3 lo plus p.lo by one fma, then FastTwoSum,
-// exact: |p.hi| >= 3 |hi| (1 - u), far above |p.lo + 3 lo| < 45u S, as |hi| is at least S / 9
-// unless m = 1 (then every term is 0). (For k != 0, |log2 m| > 0.4 and S < |k| + 0.6; for k = 0
-// and c1 != 1, |T1| > 2^-7.5 and |T2 + L| = |log2(m1 c1)| < 2^-7.86; for c1 = 1, |T2| > 2^-15.47
-// or T2 = 0, and |L| < 2^-16.4.) The fma rounds by less than u 45u S: v is within
-// 3B + 2^-100.5 S, and the bound used, 3.0625 B, adds some 2^2.5 times that.
-[[gnu::always_inline]] inline Step TimesSum(const Step& sum, int exponent) {
-  if (exponent == 2) {
-    const Exact v = FastTwoSum(2 * sum.hi, 2 * sum.lo);
-    return {v.hi, v.lo, 2 * sum.bound};
-  }
-  const Exact p = TwoProduct(sum.hi, 3);
-  const Exact v = FastTwoSum(p.hi, std::fma(3, sum.lo, p.lo));
-  return {v.hi, v.lo, 3.0625 * sum.bound};
-}
-
 // 2^|f| - 1 from the power, for p = {m, e, v, y, n, f's sign} (PowerOfY).
 //
 // With delta = y - e log2 m exactly (the rounding error of y; |delta| <= 2^-56, half a 64-bit unit
@@ -260,7 +237,7 @@ struct SquareAndCubeSteps {
 #pragma GCC unroll 2
   for (int k = 0; k < 2; ++k) {
     const int exponent = 2 + k;
-    const Step v = TimesSum(log2, exponent);
+    const Step v = Times(log2, exponent);
     Exact y;
     certain &= QuicklyRounded(v, &y);
     // n = v.hi rounded to the nearest whole number (by adding and taking away 1.5 2^52, where the

@@ -38,9 +38,8 @@ struct Tally {
 
 // Power(b, 2) and Power(b, 3) the fast way, with the processor's product unit and with std::fma from
 // the library, and Power itself (through its memo of recent bases, and the memo's new base with the
-// library's std::fma), against the careful way, for
-// each base that bases(index) gives, index in [0, count), on every core. Each thread starts with the
-// program's settings.
+// library's std::fma), against the careful way, for each base that bases(index) gives, index in
+// [0, count), on every core. Each thread starts with the program's settings.
 template <class Bases>
 void CompareBothWays(std::uint64_t count, Bases bases) {
   tools::SweepTime time;
