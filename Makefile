@@ -1,7 +1,7 @@
 # Two commands do everything:
 #   make run    builds the program (nothing but a C++ compiler and CMake needed) and runs it
 #   make test   installs what the tests need when missing, builds everything and runs the tests
-# and two more for the other CPUs (README, "CPUs"):
+# and two more for the other CPUs (HACKING.md, "Other CPUs and the software Extended"):
 #   make test-soft    the same suite on x86-64 with the software Extended in place of the x87 unit
 #   make test-cross   the suite built for aarch64 and s390x and run under qemu, and the differential
 #                     check of transcripts against this machine's program
