@@ -1,39 +1,20 @@
-// The controlling terminal as the program's text screen and keyboard: raw mode, the scrolling window,
-// cells in colour, the cursor with its shape, keys read and decoded, and the terminal given back as
-// found at every ending, also when the process is ended or stopped by a signal.
+// The controlling terminal as the program's text screen and keyboard: /dev/tty in raw mode, its size,
+// the run's state on it given back as found at every ending, also when the process is ended or
+// stopped by a signal (platform/terminal_signals.h). What is drawn is written by a ScreenWriter and
+// the keys are read by a KeyReader, both on this terminal's device.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_screen.h"
 
 namespace velmoras {
 
-// How long an ESC waits for the rest of an escape sequence before it counts as the Esc key alone.
-// Terminals send a sequence in one write; 75 ms is far above a local terminal's gap and well below
-// what a typist notices.
-inline constexpr int kEscapeWaitMilliseconds = 75;
-// How long the terminal is given to say where its cursor stands.
-inline constexpr int kCursorReportWaitMilliseconds = 500;
-
-// What the run has put on the terminal: everything that the take-over changes, in one record. One
-// function gives all of it back (the end, the ending signals, a stop) and one puts all of it on again
-// (a resume). Fields that are unset or false were never changed and are left alone. The keypad's
-// mode is not among them: a terminal cannot be asked which mode its keypad is in, so it is left as
-// found and both of its forms are decoded (SS3 keys in application mode).
-struct TakenState {
-  enum class Visibility { AsFound, Shown, Hidden };
-  bool raw = false;                  // the run's modes (raw, signal keys as set) are in force
-  int regionBottom = 0;              // scrolling region 1..regionBottom set; 0: none (a 1-line window)
-  bool altAsEscape = false;          // xterm: Alt with a key sends ESC and the key (saved, then set)
-  std::optional<TextColour> pen;     // colours set
-  std::optional<CursorShape> shape;  // cursor shape set
-  Visibility visibility = Visibility::AsFound;
-};
-
-class Terminal {
+class Terminal final : private ScreenWriter::Device, private KeySource {
  public:
   // Opens the controlling terminal (/dev/tty); without one, drawing does nothing, the size is 80 by 25
   // and reading a key gives the break key.
@@ -43,7 +24,7 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  bool Present() const { return fd_ >= 0; }
+  bool Present() const override { return fd_ >= 0; }
   // Whether fd is this terminal (a character device that is the controlling terminal).
   bool Is(int fd) const;
 
@@ -59,8 +40,7 @@ class Terminal {
   ScreenChange TakeScreenChange();
 
   void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour);
-  // Lines top..bottom scroll up by one; the line that comes in is blank in colour. A band of one line
-  // is blanked: terminals ignore a scrolling region of one line.
+  // Lines top..bottom scroll up by one; the line that comes in is blank in colour.
   void ScrollUp(int top, int bottom, TextColour colour);
   void PlaceCursor(ScreenPosition at);
   void ShowCursor(CursorShape shape);
@@ -82,47 +62,38 @@ class Terminal {
   // when a resize or a resume came during the wait.
   Key ReadKey();
   // A key (or the start of one) has been typed and not yet read.
-  bool KeyWaiting();
-  void DiscardTypeAhead();
+  bool KeyWaiting() { return keys_.KeyWaiting(); }
+  void DiscardTypeAhead() { keys_.DiscardTypeAhead(); }
   // Nothing drawn waits to be sent.
-  bool Idle() const { return out_.empty(); }
+  bool Idle() const { return screen_.Idle(); }
   // Sends what has been drawn, in one write.
-  void Flush() {
-    if (!out_.empty())
-      Send();
-  }
+  void Flush() { screen_.Flush(); }
   // Reserves the buffers for drawing and keys, so that the run never grows them; false when the
   // memory cannot be had.
-  bool Reserve();
+  bool Reserve() { return screen_.Reserve() && keys_.Reserve(); }
 
  private:
-  void Send();              // writes out_ and empties it
+  // The device under the writer and the reader.
+  void Send(std::string_view bytes) override;
+  void DisplayChanged() override { Publish(); }
+  Filled Fill(std::string& to, int waitMilliseconds, bool wakeable) override;
+  bool ScreenChangePending() const override;
+  void Discard() override;
+
   void Remember();          // saves the modes and puts the signal handlers in place, once
   void EnterRawMode();
-  void Publish();           // the signal handlers' copy of the give-back, after state_ changed
-  void ApplyAll();          // puts state_ on the terminal again (after a stop)
-  bool Fill(int waitMilliseconds);  // false when nothing came
-  void Pen(TextColour colour);
-  void Move(ScreenPosition at);
-  void AppendGlyph(std::uint8_t character);
-  void Hide();
+  void Publish();           // the signal handlers' copy of the give-back, after the state changed
+  void ApplyAll();          // puts the run's state on the terminal again (after a stop)
 
   int fd_ = -1;
   bool linuxConsole_ = false;       // TERM=linux: its own cursor shapes, no DCS queries
   bool utf8_ = false;               // the locale's characters are UTF-8
   std::optional<ScreenSize> size_;  // found at the first Size(), and after each resize
   bool remembered_ = false;         // the modes found are saved (for the signal handlers too)
-  bool asked_ = false;              // the cursor's shape and visibility were asked at start
-  TakenState state_;                // what the run has put on the terminal
-  bool reapply_ = false;            // resumed after a stop: state_ must be put on again
-  bool drawn_ = false;              // a cell has been put or the window scrolled
-  std::optional<int> startShape_;   // DECSCUSR value the terminal reported at start
-  bool startHidden_ = false;        // the cursor was hidden at start (as the terminal reported)
-  bool cursorKnown_ = false;        // the terminal's cursor is at cursor_, with no wrap pending
-  ScreenPosition cursor_{};
-  bool gone_ = false;               // reading the terminal failed for good
-  std::string out_;                 // drawing not yet sent
-  std::string in_;                  // bytes read from the terminal, not yet decoded
+  bool raw_ = false;                // the run's modes (raw, signal keys as set) are in force
+  bool reapply_ = false;            // resumed after a stop: the run's state must be put on again
+  ScreenWriter screen_;
+  KeyReader keys_;
 };
 
 }  // namespace velmoras
