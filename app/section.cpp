@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/section_observer.h"
 #include "console/console.h"
 #include "console/line_input.h"
 #include "lifecycle/run.h"
@@ -20,6 +21,18 @@ struct StatementMark {
   Run& run;
   void operator()(int statement) const { run.state.statement = statement; }
 };
+
+// Reads one answer into target, telling the observer of the question before and of the value after.
+// The numbers shown are the ones the question prints.
+void InputObserved(Run& run, const SectionObserver& observer, Real& target, Question question, Real area,
+                   Real node = 0) {
+  const Asked asked{question, area, node};
+  if (observer.asking)
+    observer.asking(asked);
+  InputReal(run.console, target);
+  if (observer.taken)
+    observer.taken(asked, target);
+}
 
 // One area's six sums over its edges (the area, the first moments, the second moments).
 void IntegrateArea(Run& run, Section& s) {
@@ -52,7 +65,9 @@ void IntegrateArea(Run& run, Section& s) {
 
 }  // namespace
 
-void RunSection(Run& run) {
+void RunSection(Run& run) { RunObservedSection(run, SectionObserver{}); }
+
+void RunObservedSection(Run& run, const SectionObserver& observer) {
   Console& console = run.console;
   const StatementMark at{run};
   const auto quantities = std::make_unique<Section>();
@@ -63,7 +78,7 @@ void RunSection(Run& run) {
   at(2); s.firstSlot = 1;
   at(3); s.numberingOffset = -1;
   at(4); PrintTextLine(console, "NUMERO DE AREAS");
-  at(statement::kAreaCountInput); InputReal(run.console, s.areaCount);
+  at(statement::kAreaCountInput); InputObserved(run, observer, s.areaCount, Question::AreaCount, 0);
   at(statement::kMakeArrays); DimensionArray(run.platform, s.nodeCount, RoundToIndex(s.areaCount));
   at(7); DimensionArray(run.platform, s.areaWeight, RoundToIndex(s.areaCount));
   at(8); const Real entryLimit = s.areaCount;
@@ -73,11 +88,11 @@ void RunSection(Run& run) {
     at(12); s.numberingOffset = s.numberingOffset + 1;
     at(13); PrintText(console, "# NUDOS DEL AREA");
     at(14); PrintReal(console, s.areaIndex);
-    at(statement::kNodeCountInput); InputReal(run.console, s.nodeCount[s.areaIndex]);
+    at(statement::kNodeCountInput); InputObserved(run, observer, s.nodeCount[s.areaIndex], Question::NodeCount, s.areaIndex);
     at(16); PrintTextLine(console, "PESO AREA MACIZA=1,PESO AREA HUECA=-1");
     at(17); PrintText(console, "PESO DEL AREA");
     at(18); PrintReal(console, s.areaIndex);
-    at(statement::kWeightInput); InputReal(run.console, s.areaWeight[s.areaIndex]);
+    at(statement::kWeightInput); InputObserved(run, observer, s.areaWeight[s.areaIndex], Question::Weight, s.areaIndex);
     at(20); PrintTextLine(console, "COORDENADAS EN SENTIDO ANTIHORARIO");
     at(21); const Real nodeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
     at(22); s.slot = s.firstSlot;
@@ -85,10 +100,10 @@ void RunSection(Run& run) {
       at(23); if (ExceedsLimit(s.slot, nodeLimit)) break;
       at(25); PrintText(console, "COORDENADA X NUDO#");
       at(26); PrintReal(console, s.slot - s.numberingOffset);
-      at(27); InputReal(run.console, s.nodeX[s.slot]);
+      at(27); InputObserved(run, observer, s.nodeX[s.slot], Question::NodeX, s.areaIndex, s.slot - s.numberingOffset);
       at(28); PrintText(console, "COORDENADA Y NUDO#");
       at(29); PrintReal(console, s.slot - s.numberingOffset);
-      at(30); InputReal(run.console, s.nodeY[s.slot]);
+      at(30); InputObserved(run, observer, s.nodeY[s.slot], Question::NodeY, s.areaIndex, s.slot - s.numberingOffset);
       at(24); s.slot = s.slot + 1;
     }
     at(31); s.closingSlot = s.nodeCount[s.areaIndex] + s.firstSlot;
@@ -110,6 +125,8 @@ void RunSection(Run& run) {
   at(43); s.areaIndex = 1;
   for (;;) {
     at(44); if (ExceedsLimit(s.areaIndex, computeLimit)) break;
+    if (observer.summing)
+      observer.summing(s.areaIndex);
     IntegrateArea(run, s);
     at(68); s.firstSlot = s.nodeCount[s.areaIndex] + s.firstSlot + 1;
     at(69); s.wt = s.areaWeight[s.areaIndex];
@@ -129,11 +146,15 @@ void RunSection(Run& run) {
   }
 
   // The centroid, the transfer to centroidal axes, and the report.
+  if (observer.centring)
+    observer.centring();
   at(statement::kCentroid); s.xc = s.totalQy / s.totalA;
   at(83); s.yc = s.totalQx / s.totalA;
   at(84); s.ixc = s.totalIx - Power(s.yc, 2) * s.totalA;
   at(85); s.iyc = s.totalIy - Power(s.xc, 2) * s.totalA;
   at(86); s.ixyc = s.totalIxy - (s.totalA * s.xc) * s.yc;
+  if (observer.computed)
+    observer.computed(SectionResults{s.totalA, s.xc, s.yc, s.ixc, s.iyc, s.ixyc});
   at(87); PrintText(console, "AREA=");
   at(88); PrintReal(console, s.totalA);
   at(89); PrintText(console, "X CENTROIDE");

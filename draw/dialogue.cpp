@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/section.h"
+#include "console/number_format.h"
 #include "console/scan_number.h"
 #include "draw/scripted_platform.h"
 #include "errors/messages.h"
@@ -86,56 +87,137 @@ bool IsFailureReport(std::string_view line) {
   return line.find(" in module VELMORAS at address ") != line.npos;
 }
 
-// The replay of a dialogue: what the program wrote, taken apart.
+// A number as the program prints it, without the blank before a positive one.
+std::string Printed(Real value) { return std::string(Trimmed(FormatReal(value))); }
+
+// The question as the program writes it above its "? ".
+std::string QuestionText(const Asked& asked) {
+  switch (asked.question) {
+    case Question::AreaCount: return std::string(kAreaCountQuestion);
+    case Question::NodeCount: return std::string(kNodeCountQuestion) + " " + Printed(asked.area);
+    case Question::Weight: return std::string(kWeightQuestion) + " " + Printed(asked.area);
+    case Question::NodeX: return std::string(kXQuestion) + " " + Printed(asked.node);
+    case Question::NodeY: return std::string(kYQuestion) + " " + Printed(asked.node);
+  }
+  return {};
+}
+
+// The section as the routine's observer is told of it during the replay.
+struct SectionRecorder {
+  DrawnSection section;
+  std::optional<Asked> lastAsked;   // the question asked last
+  std::size_t answersTaken = 0;     // answers accepted
+  bool inSums = false, inCentroid = false;
+  std::string nodeNumber;
+  Real nodeX;
+
+  void EntryEnds() {
+    if (!inSums && !section.areas.empty())
+      section.areas.back().complete = true;
+  }
+
+  SectionObserver Observer() {
+    SectionObserver observer;
+    observer.asking = [this](const Asked& asked) {
+      lastAsked = asked;
+      if (asked.question == Question::NodeCount) {
+        EntryEnds();
+        section.areas.emplace_back().number = Printed(asked.area);
+      }
+    };
+    observer.taken = [this](const Asked& asked, Real value) {
+      ++answersTaken;
+      switch (asked.question) {
+        case Question::AreaCount: break;
+        case Question::NodeCount: section.areas.back().nodeCount = value; break;
+        case Question::Weight: section.areas.back().weight = value; break;
+        case Question::NodeX: nodeX = value; break;
+        case Question::NodeY: section.areas.back().nodes.push_back(DrawnNode{Printed(asked.node), nodeX, value});
+      }
+    };
+    observer.summing = [this](Real) {
+      EntryEnds();
+      inSums = true;
+      section.failedArea = section.failedArea ? *section.failedArea + 1 : 0;
+    };
+    observer.centring = [this] {
+      EntryEnds();
+      inCentroid = true;
+    };
+    observer.computed = [this](const SectionResults& results) {
+      section.values = results;
+      section.xc = results.xc;
+      section.yc = results.yc;
+      const Real values[] = {results.area, results.xc, results.yc, results.ix, results.iy, results.ixy};
+      for (std::size_t i = 0; i < std::size(kResultLabels); ++i)
+        section.results.push_back(std::string(kResultLabels[i]) + FormatReal(values[i]) + " ");
+    };
+    return observer;
+  }
+};
+
+// How the replay ended.
 enum class Ending { Results, Failure, InputEnded, Break };
 
-struct PromptLine {
-  std::size_t line = 0;  // index in the replay's lines
-  std::string text;      // the line read, as written after "? "
-  std::string refusal;   // for a refused line: the program's reason ("Redo from start", ...)
-};
-
 struct Replay {
-  std::vector<std::string> lines;   // the transcript's lines, bells removed
-  std::vector<PromptLine> prompts;  // every "? " in order; prompt k read the k-th answer
+  DrawnSection section;
+  std::optional<Asked> lastAsked;
+  std::size_t answersTaken = 0;
+  std::size_t linesTaken = 0;  // lines of the script the run read
   Ending ending = Ending::Failure;
+  std::string output;          // what the program wrote
 };
 
-Replay RunReplay(const std::vector<std::string>& answers) {
+// The last line of the program's output, without its line end.
+std::string LastLine(std::string_view output) {
+  while (!output.empty() && (output.back() == '\r' || output.back() == '\n'))
+    output.remove_suffix(1);
+  const std::size_t end = output.find_last_of("\r\n");
+  return std::string(end == std::string_view::npos ? output : output.substr(end + 1));
+}
+
+// Runs the routine on the answers. lineByLine: each question may read only one line, the next.
+Replay RunReplay(const std::vector<std::string>& answers, bool lineByLine) {
   std::string script;
   for (const std::string& answer : answers)
     script += answer + "\r";
-  ScriptedPlatform platform(std::move(script));
-  (void)RunProgram(platform, RunSection);
-  const std::string& output = platform.Output();
+  ScriptedPlatform platform(std::move(script), lineByLine);
+  SectionRecorder recorder;
+  SectionObserver observer = recorder.Observer();
+  if (lineByLine) {
+    observer.asking = [&platform, asking = std::move(observer.asking)](const Asked& asked) {
+      platform.AllowLine();
+      asking(asked);
+    };
+  }
+  RunState ended;
+  (void)RunProgram(platform, [&observer](Run& run) { RunObservedSection(run, observer); }, &ended);
 
   Replay replay;
-  for (std::string& line : SplitLines(output))
-    replay.lines.push_back(WithoutBells(std::move(line)));
-  const std::vector<std::string>& lines = replay.lines;
-  const std::string_view last = lines.empty() ? std::string_view() : std::string_view(lines.back());
-  if (std::string_view(output).ends_with(Text(messages::kBreak)))
-    replay.ending = Ending::Break;
-  else if (last.starts_with(Text(errors::kInputPastEndOfFile)) && IsFailureReport(last))
-    replay.ending = Ending::InputEnded;
-  else if (last.starts_with(kResultLabels[5]))
+  replay.lastAsked = recorder.lastAsked;
+  replay.answersTaken = recorder.answersTaken;
+  replay.linesTaken = platform.LinesTaken();
+  replay.output = platform.Output();
+  replay.section = std::move(recorder.section);
+  DrawnSection& section = replay.section;
+  if (ended.failureId == 0 && section.values) {
     replay.ending = Ending::Results;
-
-  const auto at = [&lines](std::size_t i) { return i < lines.size() ? std::string_view(lines[i]) : ""; };
-  const std::string_view redo = Text(messages::kRedoFromStart);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].starts_with(kPrompt))
-      continue;
-    PromptLine prompt{i, lines[i].substr(kPrompt.size()), ""};
-    if (at(i + 1).empty()) {
-      const std::string_view reason = at(i + 2);
-      if (reason == redo)
-        prompt.refusal = redo;
-      else if ((reason == Text(errors::kOverflow) || reason == Text(errors::kTypeMismatch)) &&
-               at(i + 3) == redo)
-        prompt.refusal = reason;
-    }
-    replay.prompts.push_back(std::move(prompt));
+    section.failedArea.reset();
+  } else {
+    const MessageId id = NormalMessageId(ended.failureId);
+    replay.ending = id == messages::kBreak                                 ? Ending::Break
+                    : id == NormalMessageId(errors::kInputPastEndOfFile) ? Ending::InputEnded
+                                                                           : Ending::Failure;
+    section.results.clear();
+    section.failure = WithoutBells(LastLine(replay.output));
+    section.failedIn = recorder.inCentroid ? FailedIn::Centroid
+                       : recorder.inSums   ? FailedIn::AreaSums
+                                           : FailedIn::Entry;
+    if (section.failedIn == FailedIn::Entry)
+      section.failedArea =
+          section.areas.empty() ? std::nullopt : std::optional<std::size_t>(section.areas.size() - 1);
+    else if (section.failedIn == FailedIn::Centroid)
+      section.failedArea.reset();
   }
   return replay;
 }
@@ -171,96 +253,27 @@ TranscriptAnswers AnswersOfTranscript(const std::vector<std::string>& lines, std
 // The first line where a transcript and the replay of its answers part, or nothing.
 std::optional<BadInput> CompareWithReplay(const std::vector<std::string>& lines, std::size_t title,
                                           const Replay& replay) {
+  std::vector<std::string> written;
+  for (std::string& line : SplitLines(replay.output))
+    written.push_back(WithoutBells(std::move(line)));
   const std::size_t shown = lines.size() - title;
-  for (std::size_t j = 0; j < std::max(shown, replay.lines.size()); ++j) {
+  for (std::size_t j = 0; j < std::max(shown, written.size()); ++j) {
     const int number = static_cast<int>(title + j) + 1;
     if (j == shown)
-      return BadInput{number,
-                      "the transcript ends here, but the program goes on with " + Quoted(replay.lines[j])};
-    if (j == replay.lines.size())
+      return BadInput{number, "the transcript ends here, but the program goes on with " + Quoted(written[j])};
+    if (j == written.size())
       return BadInput{number, "the program's run has ended before this line"};
-    if (WithoutBells(lines[title + j]) != replay.lines[j])
-      return BadInput{number, "the program writes " + Quoted(replay.lines[j]) + " here, not " +
+    if (WithoutBells(lines[title + j]) != written[j])
+      return BadInput{number, "the program writes " + Quoted(written[j]) + " here, not " +
                                   Quoted(WithoutBells(lines[title + j]))};
   }
   return std::nullopt;
 }
 
-// The question a prompt answers, from the last question line above it.
-std::string QuestionAbove(const Replay& replay, std::size_t line) {
-  for (std::size_t i = line; i-- > 0;) {
-    const std::string& text = replay.lines[i];
-    if (text.starts_with(kAreaCountQuestion) || text.starts_with(kNodeCountQuestion) ||
-        text.starts_with(kWeightQuestion) || text.starts_with(kXQuestion) || text.starts_with(kYQuestion))
-      return std::string(Trimmed(text));
-  }
-  return "the first question";
-}
-
-Real ValueOf(std::string_view text, std::size_t position) {
-  Real value;
-  (void)Intercept([&] { value = ScanNumber(text, position).value; });
-  return value;
-}
-
-// The section as the replay typed it.
-DrawnSection SectionOfReplay(const Replay& replay) {
-  enum class Asked { Nothing, AreaCount, NodeCount, Weight, X, Y };
-  DrawnSection section;
-  Asked asked = Asked::Nothing;
-  bool answered = true;  // the question asked last has its accepted answer
-  std::string nodeNumber;
-  Real nodeX;
-  std::size_t next = 0;  // next prompt of replay.prompts
-  for (std::size_t i = 0; i < replay.lines.size(); ++i) {
-    const std::string& line = replay.lines[i];
-    const auto ask = [&](Asked question) {
-      asked = question;
-      answered = false;
-    };
-    if (line == kAreaCountQuestion) {
-      ask(Asked::AreaCount);
-    } else if (line.starts_with(kNodeCountQuestion)) {
-      if (!section.areas.empty())
-        section.areas.back().complete = true;
-      section.areas.emplace_back().number = Trimmed(std::string_view(line).substr(kNodeCountQuestion.size()));
-      ask(Asked::NodeCount);
-    } else if (line.starts_with(kWeightQuestion)) {
-      ask(Asked::Weight);
-    } else if (line.starts_with(kXQuestion)) {
-      nodeNumber = Trimmed(std::string_view(line).substr(kXQuestion.size()));
-      ask(Asked::X);
-    } else if (line.starts_with(kYQuestion)) {
-      ask(Asked::Y);
-    } else if (next < replay.prompts.size() && replay.prompts[next].line == i) {
-      const PromptLine& prompt = replay.prompts[next++];
-      const bool unanswered = next == replay.prompts.size() &&
-                              (replay.ending == Ending::InputEnded || replay.ending == Ending::Break);
-      if (!prompt.refusal.empty() || unanswered || answered)
-        continue;
-      answered = true;
-      const Real value = ValueOf(prompt.text, 0);
-      if (asked == Asked::NodeCount)
-        section.areas.back().nodeCount = value;
-      if (asked == Asked::Weight)
-        section.areas.back().weight = value;
-      if (asked == Asked::X)
-        nodeX = value;
-      if (asked == Asked::Y)
-        section.areas.back().nodes.push_back(DrawnNode{nodeNumber, nodeX, value});
-    }
-  }
-  if (!section.areas.empty())
-    section.areas.back().complete = answered && section.areas.back().weight.has_value();
-
-  if (replay.ending == Ending::Results && replay.lines.size() >= std::size(kResultLabels)) {
-    section.results.assign(replay.lines.end() - std::size(kResultLabels), replay.lines.end());
-    section.xc = ValueOf(section.results[1], kResultLabels[1].size());
-    section.yc = ValueOf(section.results[2], kResultLabels[2].size());
-  } else if (!replay.lines.empty()) {
-    section.failure = replay.lines.back();
-  }
-  return section;
+// Why the program refuses a line as an answer: the conversion's failure, then "Redo from start".
+std::string Refusal(std::string_view line) {
+  const std::optional<MessageId> failure = Intercept([&] { (void)ScanNumber(line, 0); });
+  return failure ? std::string(Text(*failure)) : std::string(Text(messages::kRedoFromStart));
 }
 
 }  // namespace
@@ -279,52 +292,44 @@ std::variant<DrawnSection, BadInput> ReadSection(std::string_view input) {
     }
   }
 
-  std::vector<std::string> answers;
-  std::vector<int> promptLines;
   if (title) {
-    TranscriptAnswers read = AnswersOfTranscript(lines, *title);
-    answers = std::move(read.answers);
-    promptLines = std::move(read.promptLines);
-  } else {
-    answers = lines;
-    for (std::size_t i = 0; i <= lines.size(); ++i)
-      promptLines.push_back(static_cast<int>(i) + 1);
-  }
-  const Replay replay = RunReplay(answers);
-  if (title) {
+    const TranscriptAnswers read = AnswersOfTranscript(lines, *title);
+    Replay replay = RunReplay(read.answers, false);
     if (auto parted = CompareWithReplay(lines, *title, replay))
       return *parted;
+    // The run asks for the number of areas before anything can end it, so there is a last prompt.
+    const int last = read.promptLines.empty() ? static_cast<int>(lines.size()) : read.promptLines.back();
+    const std::string question = replay.lastAsked ? QuestionText(*replay.lastAsked) : "the first question";
+    if (replay.ending == Ending::InputEnded)
+      return BadInput{last, "the input ends before the answer to " + Quoted(question)};
+    if (replay.ending == Ending::Break)
+      return BadInput{last, "byte 3 (Ctrl-C) breaks the program's run off"};
+    return std::move(replay.section);
   }
 
-  // Prompt k read answer k; in a file of answers that is line k + 1.
-  const auto lineOf = [&](std::size_t k) {
-    return k < promptLines.size() ? promptLines[k] : static_cast<int>(lines.size()) + 1;
-  };
-  if (!title) {
-    for (std::size_t k = 0; k < replay.prompts.size(); ++k) {
-      const PromptLine& prompt = replay.prompts[k];
-      if (!prompt.refusal.empty())
-        return BadInput{lineOf(k), Quoted(prompt.text) + " is not one number: the program answers " +
-                                       Quoted(prompt.refusal) + " to " +
-                                       Quoted(QuestionAbove(replay, prompt.line))};
+  // A file of answers: answer k is line k + 1, and each is read once.
+  Replay replay = RunReplay(lines, true);
+  const int next = static_cast<int>(replay.answersTaken) + 1;  // the line the last question read
+  const std::string question = replay.lastAsked ? QuestionText(*replay.lastAsked) : "the first question";
+  if (replay.ending == Ending::InputEnded) {
+    if (replay.linesTaken > replay.answersTaken) {
+      const std::string& refused = lines[replay.answersTaken];
+      return BadInput{next, Quoted(refused) + " is not one number: the program answers " +
+                                Quoted(Refusal(refused)) + " to " + Quoted(question)};
     }
+    return BadInput{next, "the input ends before the answer to " + Quoted(question)};
   }
-  // The run asks for the number of areas before anything can end it, so there is a last prompt.
-  const std::size_t last = replay.prompts.empty() ? 0 : replay.prompts.size() - 1;
-  if (replay.ending == Ending::InputEnded)
-    return BadInput{lineOf(last), "the input ends before the answer to " +
-                                      Quoted(QuestionAbove(replay, replay.prompts[last].line))};
   if (replay.ending == Ending::Break)
-    return BadInput{lineOf(last), "byte 3 (Ctrl-C) breaks the program's run off"};
-  if (!title && replay.ending == Ending::Results) {
-    for (std::size_t k = replay.prompts.size(); k < lines.size(); ++k) {
+    return BadInput{next, "byte 3 (Ctrl-C) breaks the program's run off"};
+  if (replay.ending == Ending::Results) {
+    for (std::size_t k = replay.answersTaken; k < lines.size(); ++k) {
       if (!IsBlank(lines[k]))
         return BadInput{static_cast<int>(k) + 1, "the dialogue is complete at line " +
-                                                     std::to_string(replay.prompts.size()) +
+                                                     std::to_string(replay.answersTaken) +
                                                      ": the program reads no more"};
     }
   }
-  return SectionOfReplay(replay);
+  return std::move(replay.section);
 }
 
 }  // namespace velmoras::draw

@@ -1,6 +1,7 @@
 // The reader of velmoras-draw: takes the answers a user feeds the program, or a transcript the program
 // wrote, replays them through the program's own routine, and gives back the section as that run
-// typed it (areas, weights, numbered nodes) with the run's own result lines or failure report.
+// stored it (areas, weights, numbered nodes), told by the routine's observer, with the run's own
+// results or failure report.
 #pragma once
 
 #include <optional>
@@ -9,32 +10,41 @@
 #include <variant>
 #include <vector>
 
+#include "app/section_observer.h"
 #include "numeric/real.h"
 
 namespace velmoras::draw {
 
 // A node whose X and Y were both read.
 struct DrawnNode {
-  std::string number;  // the node number as the program wrote it in its question ("7")
-  Real x;              // the Reals the program stored, read from the accepted answers by ScanNumber
+  std::string number;  // the node number as the program writes it in its question ("7")
+  Real x;              // the Reals the program stored
   Real y;
 };
 
 // One area, as far as the run asked for it.
 struct DrawnArea {
-  std::string number;             // the area number as the program wrote it ("2")
+  std::string number;             // the area number as the program writes it ("2")
   std::optional<Real> nodeCount;  // the typed node count; missing when the run ended before it
   std::optional<Real> weight;     // the typed weight; missing when the run ended before it
   std::vector<DrawnNode> nodes;   // in the order typed: the polygon, closed back to its first node
   bool complete = false;          // every node the program asked for was typed
 };
 
-// The section and how its run ended. Invariant: exactly one of results and failure is non-empty.
+// Where a failing run stood when it failed: in the entry of an area, in an area's sums, or in the
+// section's centroid and centroidal moments after the last area's sums.
+enum class FailedIn { Entry, AreaSums, Centroid };
+
+// The section and how its run ended. Invariant: exactly one of results and failure is non-empty;
+// values, xc and yc are set with results.
 struct DrawnSection {
   std::vector<DrawnArea> areas;
-  std::vector<std::string> results;  // the six result lines, exactly as written, without line ends
-  std::string failure;               // the failure report, as written, without its line end
-  std::optional<Real> xc, yc;        // the centroid as the result lines write it (7 digits)
+  std::vector<std::string> results;       // the six result lines, exactly as written, without line ends
+  std::optional<SectionResults> values;   // the six results as the routine computed them
+  std::string failure;                    // the failure report, as written, without its line end
+  FailedIn failedIn = FailedIn::Entry;    // for a failure: where
+  std::optional<std::size_t> failedArea;  // for a failure in an area's entry or sums: its index
+  std::optional<Real> xc, yc;             // the centroid the routine computed
 };
 
 // Input that is not a dialogue the program could have had. line counts from 1.
@@ -48,8 +58,8 @@ struct BadInput {
 // LF or CR LF (the program itself ends a line only at CR; here LF is accepted too).
 //
 // Both kinds are replayed through the program's routine on a scripted machine, and the section is
-// read back from the transcript of that replay, so every number, node number and result is the
-// program's own. A transcript must be the replay's transcript line for line (bells aside); answers
+// what the routine's observer was told in that replay, so every number, node number and result is
+// the program's own. A transcript must be the replay's transcript line for line (bells aside); answers
 // must each be accepted as one number (the program would say "Redo from start" and ask again, which
 // shifts every later answer), and lines after a complete dialogue must be blank. The dialogue must
 // be complete: input that ends before an answer, or breaks the run off with byte 3 (Ctrl-C), is bad.

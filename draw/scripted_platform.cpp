@@ -1,6 +1,7 @@
 // The scripted machine of velmoras-draw.
 #include "draw/scripted_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "numeric/x87.h"
@@ -21,10 +22,23 @@ void* ScriptedPlatform::AllocateBlock(std::size_t bytes) {
   return block;
 }
 
-std::string_view ScriptedPlatform::StandardInputAhead() {
-  return std::string_view(input_).substr(inputRead_);
+void ScriptedPlatform::AllowLine() {
+  if (allowed_ >= input_.size())
+    return;
+  const std::size_t end = input_.find('\r', allowed_);
+  allowed_ = end == std::string::npos ? input_.size() : end + 1;
 }
 
-void ScriptedPlatform::TakeStandardInput(std::size_t count) { inputRead_ += count; }
+std::string_view ScriptedPlatform::StandardInputAhead() {
+  const std::size_t end = std::min(allowed_, input_.size());
+  return std::string_view(input_).substr(inputRead_, end > inputRead_ ? end - inputRead_ : 0);
+}
+
+void ScriptedPlatform::TakeStandardInput(std::size_t count) {
+  linesTaken_ += static_cast<std::size_t>(
+      std::count(input_.begin() + static_cast<std::ptrdiff_t>(inputRead_),
+                 input_.begin() + static_cast<std::ptrdiff_t>(inputRead_ + count), '\r'));
+  inputRead_ += count;
+}
 
 }  // namespace velmoras::draw

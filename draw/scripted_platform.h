@@ -17,13 +17,20 @@ namespace velmoras::draw {
 
 class ScriptedPlatform : public Platform {
  public:
-  explicit ScriptedPlatform(std::string input) : input_(std::move(input)) {}
+  // input is standard input's bytes. With lineByLine, its lines (each ended by CR) are offered only
+  // as AllowLine lets them through, so that a line refused and asked again meets the end of input.
+  explicit ScriptedPlatform(std::string input, bool lineByLine = false)
+      : input_(std::move(input)), allowed_(lineByLine ? 0 : std::string::npos) {}
   ~ScriptedPlatform() override;
   ScriptedPlatform(const ScriptedPlatform&) = delete;
   ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
   // Everything the run wrote to standard output.
   const std::string& Output() const { return output_; }
+  // Lets one more line of the input through (lineByLine machines).
+  void AllowLine();
+  // How many lines (CRs) the run has taken from standard input.
+  std::size_t LinesTaken() const { return linesTaken_; }
 
   SystemVersion Version() override { return SystemVersion{7, 0}; }
   // The run sees no environment: NO87 is never set, so the transcript starts with the title.
@@ -61,6 +68,8 @@ class ScriptedPlatform : public Platform {
  private:
   std::string input_;          // the script of answers, byte by byte
   std::size_t inputRead_ = 0;  // bytes of input_ already read
+  std::size_t allowed_ = std::string::npos;  // bytes of input_ the run may read
+  std::size_t linesTaken_ = 0;               // CRs among the bytes read
   std::string output_;         // standard output's bytes
   std::vector<void*> blocks_;  // AllocateBlock's blocks, freed with the machine
 };

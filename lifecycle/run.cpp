@@ -80,6 +80,26 @@ int ReportFailure(Run& run, MessageId id) {
   return 0;
 }
 
+// The run from StartUp to its ending, whichever it is; gives the exit status.
+int RunToItsEnd(Run& run, const Routine& routine) {
+  try {
+    StartUp(run);
+    routine(run);
+  } catch (const BreakRequest&) {
+    BreakProgram(run);
+    return ClosingSequence(run, 0);
+  } catch (const SilentEnd&) {
+    return 0;
+  } catch (const RunTimeFailure& failure) {
+    return ClosingSequence(run, ReportFailure(run, failure.id));
+  } catch (const std::bad_alloc&) {
+    // Memory for the run's own data (not a per-area array, which fails with error 7 and its
+    // location): the start-up failure, as NoRoomForData raises it.
+    return ClosingSequence(run, ReportFailure(run, messages::kNoRoomForDataArea));
+  }
+  return EndProgram(run);
+}
+
 }  // namespace
 
 void StartUp(Run& run) {
@@ -126,24 +146,12 @@ void BreakProgram(Run& run) {
   WriteDirect(run.console, MessageText(messages::kBreak));
 }
 
-int RunProgram(Platform& platform, Routine routine) {
+int RunProgram(Platform& platform, const Routine& routine, RunState* ended) {
   Run run{platform};
-  try {
-    StartUp(run);
-    routine(run);
-  } catch (const BreakRequest&) {
-    BreakProgram(run);
-    return ClosingSequence(run, 0);
-  } catch (const SilentEnd&) {
-    return 0;
-  } catch (const RunTimeFailure& failure) {
-    return ClosingSequence(run, ReportFailure(run, failure.id));
-  } catch (const std::bad_alloc&) {
-    // Memory for the run's own data (not a per-area array, which fails with error 7 and its
-    // location): the start-up failure, as NoRoomForData raises it.
-    return ClosingSequence(run, ReportFailure(run, messages::kNoRoomForDataArea));
-  }
-  return EndProgram(run);
+  const int status = RunToItsEnd(run, routine);
+  if (ended != nullptr)
+    *ended = run.state;
+  return status;
 }
 
 }  // namespace velmoras

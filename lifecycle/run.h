@@ -2,6 +2,7 @@
 // the run ended, the normal end, the break, and the closing sequence that gives the console back.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "console/console.h"
@@ -29,12 +30,14 @@ struct Run {
   RunState state{};
 };
 
-// The program's routine, run between StartUp and EndProgram.
-using Routine = void (*)(Run& run);
+// The program's routine, run between StartUp and EndProgram (a function, or one bound to a watcher).
+using Routine = std::function<void(Run& run)>;
 
 // The whole run: StartUp, routine, EndProgram; every failure unwinds to here, is reported, and the
 // closing sequence runs. Returns the exit status: 0 for every ending but a low-level fault (255).
-int RunProgram(Platform& platform, Routine routine);
+// When ended is given, it gets the run's record as the run ended: its failureId tells the ending
+// (0 normal, the break, or the failure's message) and its statement where it happened.
+int RunProgram(Platform& platform, const Routine& routine, RunState* ended = nullptr);
 
 // Start-up in its order: version, arithmetic and NO87, version 2.10, console take-over, memory, break
 // checking. A failure ends the run through RunTimeError; a system below version 2 ends it silently.

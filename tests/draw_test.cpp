@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -20,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "app/section_observer.h"
+#include "console/number_format.h"
+#include "fake_platform.h"
+#include "lifecycle/run.h"
 #include "run_program.h"
 
 namespace velmoras {
@@ -287,6 +292,64 @@ TEST(Draw, PicturesResultsAndBothKindsOfInput) {
     EXPECT_NE(svg.find(">1</text>"), std::string::npos);
     EXPECT_EQ(svg.find("CLOCKWISE") != std::string::npos, c.clockwise);
   }
+}
+
+// The routine's observer, as the drawing and the page use it: every stored answer with the numbers
+// its question shows, a refused line not at all, each area's sums, and the six results bit for bit.
+std::vector<std::string> Observed(const std::string& script, std::string& output, RunState& ended) {
+  std::vector<std::string> events;
+  const auto text = [](Real r) { return FormatReal(r); };
+  const char* const names[] = {"areas", "nodes", "weight", "x", "y"};
+  SectionObserver observer;
+  observer.asking = [&](const Asked& a) {
+    events.push_back(std::string("ask ") + names[int(a.question)] + text(a.area) + text(a.node));
+  };
+  observer.taken = [&](const Asked& a, Real v) {
+    events.push_back(std::string("take ") + names[int(a.question)] + text(v));
+  };
+  observer.summing = [&](Real area) { events.push_back("sum" + text(area)); };
+  observer.centring = [&] { events.push_back("centre"); };
+  observer.computed = [&](const SectionResults& r) {
+    std::string line = "results";
+    for (const Real v : {r.area, r.xc, r.yc, r.ix, r.iy, r.ixy})
+      line += text(v);
+    events.push_back(line);
+  };
+  testing::FakePlatform platform;
+  platform.input = script;
+  RunProgram(platform, [&](velmoras::Run& run) { RunObservedSection(run, observer); }, &ended);
+  output = platform.output;
+  return events;
+}
+
+TEST(SectionObserver, IsToldEveryStoredAnswerAndTheResults) {
+  std::string output;
+  RunState ended;
+  // A triangle, its node count typed wrong once (refused, asked again) and its last Y in hexadecimal.
+  const std::vector<std::string> events = Observed("1\r3,\r3\r1\r0\r0\r3\r0\r0\r&H3\r", output, ended);
+  const std::vector<std::string> expected = {
+      "ask areas 0 0", "take areas 1", "ask nodes 1 0", "take nodes 3", "ask weight 1 0", "take weight 1",
+      "ask x 1 1",     "take x 0",     "ask y 1 1",     "take y 0",     "ask x 1 2",      "take x 3",
+      "ask y 1 2",     "take y 0",     "ask x 1 3",     "take x 0",     "ask y 1 3",      "take y 3",
+      "sum 1",         "centre",       "results 4.5 1 1 2.25 2.25-1.125"};
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(ended.failureId, 0);
+  EXPECT_NE(output.find("Redo from start"), std::string::npos);
+  EXPECT_NE(output.find("IXY=-1.125 \r\n"), std::string::npos);
+
+  // The hole cancels the solid: both areas summed, then the failure at the centroid, no results.
+  const std::vector<std::string> failed =
+      Observed("2\r4\r1\r0\r0\r4\r0\r4\r3\r0\r3\r4\r-1\r0\r0\r4\r0\r4\r3\r0\r3\r", output, ended);
+  ASSERT_GE(failed.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(failed.end() - 3, failed.end()),
+            (std::vector<std::string>{"sum 1", "sum 2", "centre"}));
+  EXPECT_EQ(NormalMessageId(ended.failureId), NormalMessageId(errors::kOverflow));
+  EXPECT_EQ(ended.statement, 82);
+
+  // The input ends at a question: asked, never taken.
+  const std::vector<std::string> cut = Observed("1\r4\r", output, ended);
+  EXPECT_EQ(cut.back(), "ask weight 1 0");
+  EXPECT_EQ(NormalMessageId(ended.failureId), NormalMessageId(errors::kInputPastEndOfFile));
 }
 
 // The README's picture is what the command draws from its answers today.
