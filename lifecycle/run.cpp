@@ -32,6 +32,18 @@ void Pause(Run& run) {
   WriteDirect(run.console, "\r\n");
 }
 
+// Output that never reached standard output is told once, after everything else has been written: the
+// run's own output is as it would be, and only the status and standard error say what was lost.
+int TellLostOutput(Platform& platform, int status) {
+  const std::string_view reason = platform.LostOutput();
+  if (reason.empty())
+    return status;
+  platform.WriteStandardError("velmoras: standard output: ");
+  platform.WriteStandardError(reason);
+  platform.WriteStandardError("\n");
+  return status == 0 ? kLostOutputStatus : status;
+}
+
 // Gives back what start-up changed, in the reverse order, then the exit status.
 int ClosingSequence(Run& run, int status) {
   if (NeedsPause(run))
@@ -44,7 +56,7 @@ int ClosingSequence(Run& run, int status) {
     platform.GiveBackConsole({console.cursorLine, console.cursorColumn});
   }
   platform.FlushStandardOutput();
-  return status;
+  return TellLostOutput(platform, status);
 }
 
 // BASE:OFFSET in upper-case hexadecimal, in a buffer of the caller's (nothing allocated).

@@ -33,8 +33,13 @@ struct Run {
 // The program's routine, run between StartUp and EndProgram (a function, or one bound to a watcher).
 using Routine = std::function<void(Run& run)>;
 
+// The exit status of a run whose output was lost (a write to standard output failed, but for a reader
+// that went away), whatever its ending; a low-level fault keeps its own.
+inline constexpr int kLostOutputStatus = 1;
+
 // The whole run: StartUp, routine, EndProgram; every failure unwinds to here, is reported, and the
-// closing sequence runs. Returns the exit status: 0 for every ending but a low-level fault (255).
+// closing sequence runs. Returns the exit status: 0 for every ending but a low-level fault (255) and
+// lost output (kLostOutputStatus, told in one line on standard error).
 // When ended is given, it gets the run's record as the run ended: its failureId tells the ending
 // (0 normal, the break, or the failure's message) and its statement where it happened.
 int RunProgram(Platform& platform, const Routine& routine, RunState* ended = nullptr);

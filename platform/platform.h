@@ -78,6 +78,12 @@ class Platform : public BlockAllocator {
   // Takes the first count bytes of the last StandardInputAhead (count <= its size); the bytes
   // taken are not moved.
   virtual void TakeStandardInput(std::size_t count) = 0;
+  // Why output to standard output was lost: the system's words for the first write that failed for
+  // any reason but a reader that went away (a broken pipe is silent, as for `| head`); empty while
+  // every write has gone through. The run does not look at it until its end.
+  virtual std::string_view LostOutput() { return {}; }
+  // A line for the user outside the run's own output (standard error, unbuffered).
+  virtual void WriteStandardError(std::string_view) {}
 
   // --- Text screen: the controlling terminal ---
   // Size found at start, or at the last ScreenChange; 80 by 25 when there is no terminal.

@@ -44,8 +44,8 @@ StandardStreamsOpen::StandardStreamsOpen() {
 }
 
 PosixPlatform::PosixPlatform(bool (*setUpArithmetic)()) : setUpArithmetic_(setUpArithmetic) {
-  // A failed write is not reported and does not affect the run: a closed pipe (SIGPIPE) and a file
-  // over its size limit (SIGXFSZ) are failed writes like any other.
+  // A failed write does not affect the run: a closed pipe (SIGPIPE) and a file over its size limit
+  // (SIGXFSZ) are failed writes like any other, told of at the end (LostOutput).
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -149,7 +149,7 @@ void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
   if (outputSize_ + bytes.size() > capacity)
     FlushStandardOutput();
   if (bytes.size() > capacity) {  // larger than the buffer (or no buffer): written at once
-    (void)WriteAll(STDOUT_FILENO, bytes);
+    WriteOut(bytes);
   } else {
     std::copy(bytes.begin(), bytes.end(), output_.get() + outputSize_);
     outputSize_ += bytes.size();
@@ -159,10 +159,22 @@ void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  // A failure is not reported: the rest is dropped.
-  (void)WriteAll(STDOUT_FILENO, std::string_view(output_.get(), outputSize_));
+  WriteOut(std::string_view(output_.get(), outputSize_));  // on a failure the rest is dropped
   outputSize_ = 0;
   terminal_.Flush();
+}
+
+void PosixPlatform::WriteOut(std::string_view bytes) {
+  if (!WriteAll(STDOUT_FILENO, bytes) && outputError_ == 0 && errno != EPIPE)
+    outputError_ = errno != 0 ? errno : EIO;
+}
+
+std::string_view PosixPlatform::LostOutput() {
+  return outputError_ == 0 ? std::string_view() : std::string_view(std::strerror(outputError_));
+}
+
+void PosixPlatform::WriteStandardError(std::string_view bytes) {
+  (void)WriteAll(STDERR_FILENO, bytes);  // nowhere left to tell of this one failing
 }
 
 std::string_view PosixPlatform::StandardInputAhead() {

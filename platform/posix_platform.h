@@ -41,6 +41,8 @@ class PosixPlatform final : public Platform {
   void FlushStandardOutput() override;
   std::string_view StandardInputAhead() override;
   void TakeStandardInput(std::size_t count) override;
+  std::string_view LostOutput() override;
+  void WriteStandardError(std::string_view bytes) override;
 
   ScreenSize ScreenGeometry() override;
   ScreenPosition ScreenCursor() override;
@@ -64,6 +66,8 @@ class PosixPlatform final : public Platform {
   // WriteStandardOutput for everything but bytes that fit in the buffer with room to spare while
   // nothing drawn waits.
   void WriteStandardOutputSlowly(std::string_view bytes);
+  // Writes bytes to standard output now, noting the first failure that is to be reported.
+  void WriteOut(std::string_view bytes);
 
   bool (*setUpArithmetic_)();    // the numeric model's set-up
   StandardStreamsOpen streams_;  // first: before the terminal is opened
@@ -73,6 +77,7 @@ class PosixPlatform final : public Platform {
   // goes out at once.
   std::unique_ptr<char[]> output_;
   std::size_t outputSize_ = 0;  // bytes of output_ waiting
+  int outputError_ = 0;         // errno of the first reported failure of a write; 0: none
   static constexpr std::size_t kInputChunk = 1 << 16;
   std::unique_ptr<char[]> input_;  // standard input read ahead, kInputChunk bytes (ReserveMemory)
   char inputByte_ = 0;          // the read-ahead of one byte while input_ could not be had

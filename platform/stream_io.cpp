@@ -34,6 +34,8 @@ bool WriteAll(int fd, std::string_view bytes) {
       if (!WaitReady(fd, POLLOUT))
         return false;
     } else {
+      if (n == 0)
+        errno = EIO;  // a write that takes nothing will never take the rest
       return false;
     }
   }

@@ -10,7 +10,8 @@
 namespace velmoras {
 
 // Writes every byte, waiting (poll) while the descriptor cannot take more. false when the descriptor
-// failed for good (a closed pipe, a full disk, a terminal that has gone): the rest is dropped.
+// failed for good (a closed pipe, a full disk, a terminal that has gone), with errno saying why: the
+// rest is dropped.
 bool WriteAll(int fd, std::string_view bytes);
 
 // Reads up to size bytes, waiting as long as needed for the first one. Returns how many were read,

@@ -5,11 +5,7 @@ velmoras_test(console_output_test console_output_test.cpp)
 velmoras_test(line_input_test line_input_test.cpp)
 
 # The real program, run with files as its standard streams.
-velmoras_test(transcript_test transcript_test.cpp)
-target_compile_definitions(transcript_test PRIVATE VELMORAS_BINARY="${VELMORAS_PROGRAM_TO_RUN}")
-add_dependencies(transcript_test velmoras)
+velmoras_program_test(transcript_test transcript_test.cpp)
 
 # Faults from outside on the redirected streams.
-velmoras_test(faults_test faults_test.cpp)
-target_compile_definitions(faults_test PRIVATE VELMORAS_BINARY="${VELMORAS_PROGRAM_TO_RUN}")
-add_dependencies(faults_test velmoras)
+velmoras_program_test(faults_test faults_test.cpp)

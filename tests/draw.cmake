@@ -4,8 +4,6 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(XMLLINT xmllint REQUIRED)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)  # libpng's own need, named for static links
-velmoras_test(draw_test draw_test.cpp LIBS PkgConfig::PNG PkgConfig::ZLIB)
+velmoras_program_test(draw_test draw_test.cpp LIBS PkgConfig::PNG PkgConfig::ZLIB)
 target_compile_definitions(draw_test PRIVATE
-  VELMORAS_BINARY="${VELMORAS_PROGRAM_TO_RUN}" DRAW_BINARY="${VELMORAS_DRAW_TO_RUN}"
   RSVG_CONVERT="${RSVG_CONVERT}" XMLLINT="${XMLLINT}" SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-add_dependencies(draw_test velmoras velmoras-draw)

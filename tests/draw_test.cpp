@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,36 +41,19 @@ struct Command {
   int status = -1;       // exit status; -1 for a crash or a signal
 };
 
-// Runs argv with `input` as standard input; standard output and error go to files read back after.
+// Runs argv (with the test's environment) with `input` as standard input; standard output and error
+// go to files read back after.
 Command Run(std::vector<std::string> argv, const std::string& input = "") {
-  const std::string base = "/tmp/velmoras-draw-test-" + std::to_string(getpid());
-  std::ofstream(base + ".in", std::ios::binary) << input;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, (base + ".in").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args;
-  for (std::string& word : argv)
-    args.push_back(word.data());
-  args.push_back(nullptr);
-  Command result;
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(base + ".out");
-  result.err = ReadFile(base + ".err");
-  for (const char* suffix : {".in", ".out", ".err"})
-    std::filesystem::remove(base + suffix);
-  return result;
+  testing::Launch launch;
+  launch.argv = std::move(argv);
+  launch.inheritEnvironment = true;
+  launch.ownSession = false;
+  testing::Transcript ran = testing::RunOnFiles(std::move(launch), input);
+  return Command{std::move(ran.output), std::move(ran.errors), ran.status};
 }
 
 Command Draw(const std::string& input, std::vector<std::string> options = {}) {
-  options.insert(options.begin(), DRAW_BINARY);
+  options.insert(options.begin(), VELMORAS_DRAW);
   return Run(options, input);
 }
 

@@ -1,13 +1,12 @@
 // Faults from outside on the redirected streams: output that cannot be written, input that closes
-// mid-line, and signals while the program waits or works. A write that fails is dropped and the run
-// goes on, input that ends is "Input past end of file", a signal ends the run as it would end any
-// program; none of them may crash it or leave it hanging.
+// mid-line, and signals while the program waits or works. A write that fails is dropped, the run goes
+// on and its end tells the loss; input that ends is "Input past end of file"; a signal ends the run as
+// it would end any program. None of them may crash it or leave it hanging.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,64 +17,31 @@
 #include <thread>
 
 #include "app/section.h"
+#include "run_program.h"
 
 namespace velmoras {
 namespace {
 
 const std::string kRectangle = "1\r4\r1\r0\r0\r4\r0\r4\r3\r0\r3\r";
 
-// The program with the given descriptors as its standard streams (-1: closed), no terminal.
-pid_t Start(int in, int out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (const auto& [fd, target] : {std::pair{in, 0}, std::pair{out, 1}}) {
-    if (fd < 0)
-      posix_spawn_file_actions_addclose(&actions, target);
-    else
-      posix_spawn_file_actions_adddup2(&actions, fd, target);
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // no controlling terminal
-  char program[] = VELMORAS_BINARY;
-  char* argv[] = {program, nullptr};
-  char* envp[] = {nullptr};
-  pid_t pid = -1;
-  posix_spawn(&pid, program, &actions, &attributes, argv, envp);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return pid;
+using testing::FileHolding;
+using testing::kClosed;
+
+// The program with the given descriptors as its standard streams (kClosed: none), no terminal.
+pid_t Start(int in, int out, int err = testing::kInherit) {
+  testing::Launch launch;
+  launch.in = in;
+  launch.out = out;
+  launch.err = err;
+  return testing::StartProcess(std::move(launch));
 }
 
 // Waits at most 10 s; the wait status, or -1 after killing a program that hung.
-int Finish(pid_t pid) {
-  for (int i = 0; i < 1000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
+int Finish(pid_t pid) { return testing::WaitForExit(pid); }
 
-int InputFile(const std::string& bytes) {
-  char path[] = "/tmp/velmoras-fault-XXXXXX";
-  const int fd = mkostemp(path, O_CLOEXEC);
-  (void)!write(fd, bytes.data(), bytes.size());
-  lseek(fd, 0, SEEK_SET);
-  unlink(path);
-  return fd;
-}
+int InputFile(const std::string& bytes) { return FileHolding(bytes); }
 
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  return bytes;
-}
+std::string ReadAll(int fd) { return testing::ReadToEnd(fd); }
 
 // The program between two pipes: the test writes its input and reads its output.
 struct Piped {
@@ -96,13 +62,35 @@ Piped StartPiped() {
 
 bool EndedNormally(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-TEST(OutputFaults, AFullDeviceOrAClosedStreamIsIgnoredAndTheRunGoesOn) {
+// Output that cannot be written does not change the run, which writes on to its end; only then is
+// the loss told, in one line on standard error, and the exit status is 1. A closed standard output
+// takes what is written (the null device); velmoras-draw tells a failed write the same way.
+TEST(OutputFaults, OutputLostToAFullDeviceIsToldAtTheEndAndTheStatusIs1) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  for (const int out : {full, -1}) {
+  const struct {
+    const char* program;
+    int out;
+    int status;
+    const char* error;
+  } cases[] = {
+      {VELMORAS_PROGRAM, full, 1, "velmoras: standard output: No space left on device\n"},
+      {VELMORAS_PROGRAM, kClosed, 0, ""},
+      {VELMORAS_DRAW, full, 1, "velmoras-draw: cannot write standard output: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
     const int in = InputFile(kRectangle);
-    EXPECT_TRUE(EndedNormally(Finish(Start(in, out))));
+    const int err = FileHolding("");
+    testing::Launch launch;
+    launch.argv = {c.program};
+    launch.in = in;
+    launch.out = c.out;
+    launch.err = err;
+    EXPECT_EQ(testing::ExitStatus(Finish(testing::StartProcess(std::move(launch)))), c.status) << c.program;
+    lseek(err, 0, SEEK_SET);
+    EXPECT_EQ(ReadAll(err), c.error);
     close(in);
+    close(err);
   }
   close(full);
 }
@@ -115,13 +103,17 @@ TEST(OutputFaults, AReaderThatGoesAwayDoesNotKillTheRun) {
   for (int i = 0; i < 30000; ++i)
     many += "1\r2\r";
   const int in = InputFile(many);
-  const pid_t pid = Start(in, pipeFds[1]);
+  const int err = FileHolding("");
+  const pid_t pid = Start(in, pipeFds[1], err);
   close(pipeFds[1]);
   char first[16];
   EXPECT_GT(read(pipeFds[0], first, sizeof first), 0);
-  close(pipeFds[0]);  // every later write fails with a broken pipe
+  close(pipeFds[0]);  // every later write fails with a broken pipe, which is not told
   EXPECT_TRUE(EndedNormally(Finish(pid)));
+  lseek(err, 0, SEEK_SET);
+  EXPECT_EQ(ReadAll(err), "");
   close(in);
+  close(err);
 }
 
 TEST(InputFaults, InputClosedMidLineEndsWithInputPastEndOfFile) {
@@ -139,7 +131,7 @@ TEST(InputFaults, InputClosedMidLineEndsWithInputPastEndOfFile) {
                                            "VELMORAS at address ") + location + "\r\n"))
       << output;
 
-  const int closed = Start(-1, -1);  // no standard input at all: as an empty one
+  const int closed = Start(kClosed, kClosed);  // no standard input at all: as an empty one
   EXPECT_TRUE(EndedNormally(Finish(closed)));
 }
 

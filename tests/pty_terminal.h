@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "run_program.h"
 
 namespace velmoras::testing {
 
@@ -55,12 +58,10 @@ inline std::string RightTrimmed(std::string s);
 
 // The dialogue as the program writes it with both streams redirected: its lines, without CR LF.
 // trimmed: without the blanks at their ends, as a screen row reads.
-inline std::vector<std::string> Transcript(const std::vector<std::string>& answers, bool trimmed = true) {
-  const std::string in = TempPath("in"), out = TempPath("out");
-  std::ofstream(in, std::ios::binary) << Joined(answers);
-  const std::string command = std::string("'") + VELMORAS_PROGRAM + "' <'" + in + "' >'" + out + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  const std::string bytes = ReadFile(out);
+inline std::vector<std::string> TranscriptLines(const std::vector<std::string>& answers, bool trimmed = true) {
+  const Transcript ran = RunProgramOnFiles(Joined(answers));
+  EXPECT_EQ(ran.status, 0);
+  const std::string& bytes = ran.output;
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -70,8 +71,6 @@ inline std::vector<std::string> Transcript(const std::vector<std::string>& answe
   if (trimmed)
     for (std::string& line : lines)
       line = RightTrimmed(line);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
   return lines;
 }
 
@@ -160,7 +159,7 @@ class Terminal {
         close(0);
       if (options.closeOutput)
         close(1);
-      execl(VELMORAS_PROGRAM, VELMORAS_PROGRAM, static_cast<char*>(nullptr));
+      execl(kProgram, kProgram, static_cast<char*>(nullptr));
       _exit(127);
     }
     if (!options.typedAtStart.empty())

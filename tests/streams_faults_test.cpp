@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "run_program.h"
+
 namespace {
 
 const std::string kRectangle = "1\r4\r1\r0\r0\r4\r0\r4\r3\r0\r3\r";
@@ -43,22 +45,16 @@ std::string Drain(int fd, int pauseMicroseconds = 0) {
 Ended RunProgram(const std::string& input, const std::function<void()>& setUp, int outputPause = 0,
           bool nonBlockingOutput = false) {
   int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     return {};
   if (nonBlockingOutput)
     fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-      close(fd);
-    setUp();
-    execl(VELMORAS_PROGRAM, VELMORAS_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  velmoras::testing::Launch launch;
+  launch.in = in[0];
+  launch.out = out[1];
+  launch.err = err[1];
+  launch.inChild = setUp;
+  const pid_t pid = velmoras::testing::StartProcess(std::move(launch));
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -76,7 +72,7 @@ Ended RunProgram(const std::string& input, const std::function<void()>& setUp, i
 
 bool EndedNormally(const Ended& e) { return WIFEXITED(e.status) && WEXITSTATUS(e.status) == 0; }
 
-TEST(StandardStreams, AFileOverItsSizeLimitIsAFailedWriteAndTheRunGoesOn) {
+TEST(StandardStreams, AFileOverItsSizeLimitIsAFailedWriteToldAtTheEnd) {
   const std::string path = std::string(::testing::TempDir()) + "velmoras_xfsz_" + std::to_string(getpid());
   const Ended e = RunProgram(kRectangle, [&] {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -85,7 +81,8 @@ TEST(StandardStreams, AFileOverItsSizeLimitIsAFailedWriteAndTheRunGoesOn) {
     rlimit none{0, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &none);
   });
-  EXPECT_TRUE(EndedNormally(e)) << e.status;
+  EXPECT_TRUE(WIFEXITED(e.status) && WEXITSTATUS(e.status) == 1) << e.status;
+  EXPECT_EQ(e.errors, "velmoras: standard output: File too large\n");
   unlink(path.c_str());
 }
 
@@ -104,19 +101,13 @@ TEST(StandardStreams, ANonBlockingOutputWithASlowReaderLosesNoByte) {
 
 TEST(StandardStreams, ANonBlockingInputThatIsEmptyForAWhileIsWaitedFor) {
   int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (const int fd : {in[0], in[1], out[0], out[1]})
-      close(fd);
-    execl(VELMORAS_PROGRAM, VELMORAS_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  velmoras::testing::Launch launch;
+  launch.in = in[0];
+  launch.out = out[1];
+  const pid_t pid = velmoras::testing::StartProcess(std::move(launch));
   close(in[0]);
   close(out[1]);
   pollfd p{out[0], POLLIN, 0};

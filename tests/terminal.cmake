@@ -3,14 +3,10 @@
 velmoras_test(key_decoder_test key_decoder_test.cpp)
 
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
-velmoras_test(terminal_e2e_test terminal_e2e_test.cpp LIBS PkgConfig::VTERM util)
-target_compile_definitions(terminal_e2e_test PRIVATE VELMORAS_PROGRAM="${VELMORAS_PROGRAM_TO_RUN}")
-add_dependencies(terminal_e2e_test velmoras)
+velmoras_program_test(terminal_e2e_test terminal_e2e_test.cpp LIBS PkgConfig::VTERM util)
 
-velmoras_test(terminal_faults_test terminal_faults_test.cpp LIBS PkgConfig::VTERM util)
-target_compile_definitions(terminal_faults_test PRIVATE VELMORAS_PROGRAM="${VELMORAS_PROGRAM_TO_RUN}"
-                           VELMORAS_UNDER_EMULATOR=$<BOOL:${CMAKE_CROSSCOMPILING}>)
-add_dependencies(terminal_faults_test velmoras)
+velmoras_program_test(terminal_faults_test terminal_faults_test.cpp LIBS PkgConfig::VTERM util)
+target_compile_definitions(terminal_faults_test PRIVATE VELMORAS_UNDER_EMULATOR=$<BOOL:${CMAKE_CROSSCOMPILING}>)
 
 # The process limits and the real terminal multiplexer are the build machine's own: under an emulator
 # the limits would be the emulator's and its signals its own, so these run natively only.
@@ -18,11 +14,7 @@ if(CMAKE_CROSSCOMPILING)
   return()
 endif()
 
-velmoras_test(streams_faults_test streams_faults_test.cpp)
-target_compile_definitions(streams_faults_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
-add_dependencies(streams_faults_test velmoras)
+velmoras_program_test(streams_faults_test streams_faults_test.cpp)
 
 # The same program in panes of a real terminal multiplexer; skipped where tmux cannot run.
-velmoras_test(terminal_tmux_test terminal_tmux_test.cpp)
-target_compile_definitions(terminal_tmux_test PRIVATE VELMORAS_PROGRAM="$<TARGET_FILE:velmoras>")
-add_dependencies(terminal_tmux_test velmoras)
+velmoras_program_test(terminal_tmux_test terminal_tmux_test.cpp)

@@ -11,7 +11,7 @@ using namespace velmoras::testing;
 // --- The whole dialogue on the screen ---
 
 TEST(TerminalRun, RectangleOnATallScreenShowsTheDialogueFromTheTopAndGivesTheTerminalBack) {
-  const std::vector<std::string> expected = Transcript(kRectangle);
+  const std::vector<std::string> expected = TranscriptLines(kRectangle);
   ASSERT_EQ(expected.size(), 31u);
   Terminal t(Options().Size(50, 80));
   ASSERT_TRUE(AnswerAll(t, kRectangle));
@@ -34,7 +34,7 @@ TEST(TerminalRun, RectangleOnATallScreenShowsTheDialogueFromTheTopAndGivesTheTer
 }
 
 TEST(TerminalRun, StartedOnTheLastLineTheWindowScrollsAndTheLastLineStaysUntouched) {
-  const std::vector<std::string> expected = Transcript(kRectangle);
+  const std::vector<std::string> expected = TranscriptLines(kRectangle);
   std::string before;
   for (int i = 1; i <= 24; ++i)
     before += "old " + std::to_string(i) + "\r\n";
@@ -59,7 +59,7 @@ TEST(TerminalRun, StartedOnTheLastLineTheWindowScrollsAndTheLastLineStaysUntouch
 }
 
 TEST(TerminalRun, NarrowScreenRunsTheDialogueWithItsWidth) {
-  const std::vector<std::string> expected = Transcript(kRectangle);
+  const std::vector<std::string> expected = TranscriptLines(kRectangle);
   Terminal t(Options().Size(25, 40));
   ASSERT_TRUE(AnswerAll(t, kRectangle));
   ASSERT_EQ(t.Exit(), 0);
@@ -340,7 +340,7 @@ TEST(TerminalQuery, WithoutAnAnswerOutputStartsAboveTheLastLine) {
 // --- One stream redirected ---
 
 TEST(TerminalRedirected, InputFromAFileIsShownAsItIsRead) {
-  const std::vector<std::string> expected = Transcript(kRectangle);
+  const std::vector<std::string> expected = TranscriptLines(kRectangle);
   Terminal t(Options().Size(50, 80).InputFile(Joined(kRectangle)));
   ASSERT_EQ(t.Exit(), 0);
   EXPECT_EQ(t.Rows(1, 31), expected);
@@ -366,7 +366,7 @@ TEST(TerminalRedirected, TypedTextIsShownOnTheScreenWhileTheDialogueGoesToTheFil
   EXPECT_EQ(t.Rows(1, 11), kRectangle);
   EXPECT_EQ(t.Row(12), "");
   std::string expected;
-  for (const std::string& line : Transcript(kRectangle, false))
+  for (const std::string& line : TranscriptLines(kRectangle, false))
     expected += line + "\r\n";
   EXPECT_EQ(ReadFile(t.outputPath), expected);
   ExpectGivenBack(t, 25);

@@ -73,7 +73,7 @@ TEST(TerminalSizes, OneColumnTwoLinesAndVeryLargeTerminalsRunTheWholeDialogue) {
     EXPECT_TRUE(EndedNormally(t.Exit())) << size.rows << "x" << size.columns;
     ExpectGivenBack(t, size.rows);
     if (size.columns == 300) {  // the whole dialogue stands on the screen from the top
-      const std::vector<std::string> expected = Transcript(kRectangle);
+      const std::vector<std::string> expected = TranscriptLines(kRectangle);
       EXPECT_EQ(t.Rows(1, static_cast<int>(expected.size())), expected);
     }
   }
@@ -100,7 +100,7 @@ TEST(TerminalSizes, AResizeDuringTheRunTakesTheTerminalAsItNowIs) {
   t.ResizeScreen(30, 100);
   t.Send(Joined({"4", "3", "0", "3"}));
   EXPECT_TRUE(EndedNormally(t.Exit()));
-  const std::vector<std::string> expected = Transcript(kRectangle);
+  const std::vector<std::string> expected = TranscriptLines(kRectangle);
   std::vector<std::string> rows = t.Rows(1, 30);
   const auto results = std::find(rows.begin(), rows.end(), "AREA= 12");
   ASSERT_NE(results, rows.end());

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "run_program.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -31,34 +33,26 @@ struct Result {
 };
 Result Tmux(const std::string& socket, const std::vector<std::string>& args) {
   int pipeFds[2];
-  if (pipe(pipeFds) != 0)
+  if (pipe2(pipeFds, O_CLOEXEC) != 0)
     return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 2);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::vector<std::string> all = {"tmux", "-L", socket, "-f", "/dev/null"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp("tmux", argv.data());
-    _exit(127);
-  }
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  velmoras::testing::Launch launch;
+  launch.argv = {"tmux", "-L", socket, "-f", "/dev/null"};
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.in = null;
+  launch.out = pipeFds[1];
+  launch.err = null;
+  launch.inheritEnvironment = true;
+  launch.ownSession = false;
+  const pid_t pid = velmoras::testing::StartProcess(std::move(launch));
   close(pipeFds[1]);
+  close(null);
   Result r;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    r.out.append(buffer, static_cast<std::size_t>(n));
+  r.out = velmoras::testing::ReadToEnd(pipeFds[0]);
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.ok = velmoras::testing::ExitStatus(status) == 0;
   return r;
 }
 
@@ -192,7 +186,7 @@ bool TmuxRuns() {
       GTEST_SKIP() << "tmux is not installed or cannot start a server"; \
   } while (false)
 
-const std::string kProgram = Quoted(VELMORAS_PROGRAM);
+const std::string kProgram = Quoted(velmoras::testing::kProgram);
 const std::string kShell = "bash --norc --noprofile -i";
 
 // The six result lines stand one under the other, below the last answer, and the pane's last line is
