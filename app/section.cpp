@@ -34,6 +34,20 @@ void InputObserved(Run& run, const SectionObserver& observer, Real& target, Ques
     observer.taken(asked, target);
 }
 
+// The square and cube of a stored coordinate, as Power gives them for the routine's statements.
+// Power of a Real base with exponent 2 or 3 never faults and depends on the base's bits alone, so
+// the values may be formed once, when the coordinate is loaded, and used by every statement of the
+// edge; an edge's end node is the next edge's start node, whose powers are then taken over.
+struct Powers {
+  Real base;
+  Extended square, cube;
+};
+Powers PowersOf(Real v) { return {v, Power(v, 2), Power(v, 3)}; }
+// v's powers: those carried when they are of the same bits, else formed.
+Powers PowersOf(Real v, const Powers& carried) {
+  return carried.base.Bits() == v.Bits() ? carried : PowersOf(v);
+}
+
 // One area's six sums over its edges (the area, the first moments, the second moments).
 void IntegrateArea(Run& run, Section& s) {
   const StatementMark at{run};
@@ -45,19 +59,24 @@ void IntegrateArea(Run& run, Section& s) {
   at(51); s.areaIxy = 0;
   at(52); const Real edgeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
   at(53); s.edgeSlot = s.firstSlot;
+  Powers px2 = PowersOf(0), py2 = PowersOf(0);  // the last edge's end node's
   for (;;) {
     at(54); if (ExceedsLimit(s.edgeSlot, edgeLimit)) break;
     at(56); s.x1 = s.nodeX[s.edgeSlot];
     at(57); s.x2 = s.nodeX[s.edgeSlot + 1];
     at(58); s.y1 = s.nodeY[s.edgeSlot];
     at(59); s.y2 = s.nodeY[s.edgeSlot + 1];
+    const Powers px1 = PowersOf(s.x1, px2);
+    const Powers py1 = PowersOf(s.y1, py2);
+    px2 = PowersOf(s.x2);
+    py2 = PowersOf(s.y2);
     at(60); s.areaA = ((s.x1 - s.x2) * (s.y1 + s.y2)) / 2 + s.areaA;
-    at(61); s.areaQy = ((s.y2 - s.y1) * ((Power(s.x1, 2) + s.x1 * s.x2) + Power(s.x2, 2))) / 6 + s.areaQy;
-    at(62); s.areaQx = ((s.x1 - s.x2) * ((Power(s.y1, 2) + s.y1 * s.y2) + Power(s.y2, 2))) / 6 + s.areaQx;
-    at(63); s.areaIx = ((s.x1 - s.x2) * (((Power(s.y1, 3) + Power(s.y1, 2) * s.y2) + Power(s.y2, 2) * s.y1) + Power(s.y2, 3))) / 12 + s.areaIx;
-    at(statement::kSecondMomentY); s.areaIy = ((s.y2 - s.y1) * (((Power(s.x1, 3) + Power(s.x1, 2) * s.x2) + Power(s.x2, 2) * s.x1) + Power(s.x2, 3))) / 12 + s.areaIy;
-    at(65); s.f1 = (Power(s.y2, 2) * 9 + (6 * s.y1) * s.y2) + Power(s.y1, 2) * 3;
-    at(66); s.f2 = (Power(s.y1, 2) * 9 + (6 * s.y1) * s.y2) + Power(s.y2, 2) * 3;
+    at(61); s.areaQy = ((s.y2 - s.y1) * ((px1.square + s.x1 * s.x2) + px2.square)) / 6 + s.areaQy;
+    at(62); s.areaQx = ((s.x1 - s.x2) * ((py1.square + s.y1 * s.y2) + py2.square)) / 6 + s.areaQx;
+    at(63); s.areaIx = ((s.x1 - s.x2) * (((py1.cube + py1.square * s.y2) + py2.square * s.y1) + py2.cube)) / 12 + s.areaIx;
+    at(statement::kSecondMomentY); s.areaIy = ((s.y2 - s.y1) * (((px1.cube + px1.square * s.x2) + px2.square * s.x1) + px2.cube)) / 12 + s.areaIy;
+    at(65); s.f1 = (py2.square * 9 + (6 * s.y1) * s.y2) + py1.square * 3;
+    at(66); s.f2 = (py1.square * 9 + (6 * s.y1) * s.y2) + py2.square * 3;
     at(67); s.areaIxy = ((s.x1 - s.x2) * (s.x2 * s.f1 + s.x1 * s.f2)) / 72 + s.areaIxy;
     at(55); s.edgeSlot = s.edgeSlot + 1;
   }
