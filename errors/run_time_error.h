@@ -19,6 +19,12 @@ struct RunTimeFailure {
 // to the interceptor; otherwise the run reports it and ends.
 [[noreturn]] void RunTimeError(MessageId id);
 
+// Holds the small block of the heap that the first raise gives back, so that it has room for its
+// exception object however little memory the run started with; true when it is held. It is taken
+// as the program starts; a platform whose heap could not give it then may ask again once it has
+// made the heap grow in smaller steps.
+bool KeepRoomForARaise();
+
 // What unwinds from the line input when Ctrl-C or Ctrl-Break is read: the run's break ending.
 struct BreakRequest {};
 

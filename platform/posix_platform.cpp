@@ -2,6 +2,7 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,12 @@ PosixPlatform::PosixPlatform(bool (*setUpArithmetic)()) : setUpArithmetic_(setUp
   // (SIGXFSZ) are failed writes like any other, told of at the end (LostOutput).
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // The C library grows the heap by 128 kB and more at a time, and falls back on a mapping of 1 MB:
+  // a process started this short of room may still have the page that the raise's block needs.
+  if (!KeepRoomForARaise()) {
+    ::mallopt(M_TOP_PAD, 0);
+    KeepRoomForARaise();
+  }
 }
 
 PosixPlatform::~PosixPlatform() {

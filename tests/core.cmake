@@ -9,3 +9,7 @@ velmoras_program_test(transcript_test transcript_test.cpp)
 
 # Faults from outside on the redirected streams.
 velmoras_program_test(faults_test faults_test.cpp)
+
+# The command line: --version and --help, and every other command line ignored.
+velmoras_program_test(command_line_test command_line_test.cpp)
+target_compile_definitions(command_line_test PRIVATE VELMORAS_VERSION="${PROJECT_VERSION}")

@@ -123,7 +123,7 @@ TEST(StandardStreams, ANonBlockingInputThatIsEmptyForAWhileIsWaitedFor) {
 }
 
 // Steps the address-space limit down from where the whole run fits to where the system's own start-up
-// fails. Every run in between ends as the program's own: the whole transcript, the start-up failure
+// fails (the C library's, or the dynamic loader's when the program is linked with shared libraries). Every run in between ends as the program's own: the whole transcript, the start-up failure
 // "Out of memory" alone, or the per-area arrays' error 7 with its location. Only below the least the
 // C library needs to start does the process end otherwise.
 TEST(StandardStreams, MemoryTooSmallForTheRunEndsAsTheProgramsOwnFailure) {
@@ -133,12 +133,21 @@ TEST(StandardStreams, MemoryTooSmallForTheRunEndsAsTheProgramsOwnFailure) {
   const std::string areas = "16383\r";  // two per-area arrays of 64 kB each, then the input ends
   const std::string whole = RunProgram(areas, [] {}).output;
   ASSERT_NE(whole.find("Input past end of file"), std::string::npos);
-  int startUpFailures = 0, arrayFailures = 0;
-  for (long kb = 4096; kb >= 512; kb -= 8) {
-    const Ended e = RunProgram(areas, [kb] {
+  const auto runWithin = [&](long kb) {
+    return RunProgram(areas, [kb] {
       rlimit limit{static_cast<rlim_t>(kb) * 1024, static_cast<rlim_t>(kb) * 1024};
       setrlimit(RLIMIT_AS, &limit);
     });
+  };
+  // Where the whole run fits: some 3 MB linked statically, more when the shared libraries of a
+  // dynamically linked program are mapped too.
+  long top = 4096;
+  while (top < (1L << 20) && runWithin(top).output != whole)
+    top *= 2;
+  ASSERT_EQ(runWithin(top).output, whole) << "no limit up to " << top << " kB fits the whole run";
+  int startUpFailures = 0, arrayFailures = 0;
+  for (long kb = top; kb >= 512; kb -= 8) {
+    const Ended e = runWithin(kb);
     if (e.output.empty() && e.errors.find("terminate") == std::string::npos &&
         (WIFSIGNALED(e.status) || (WIFEXITED(e.status) && WEXITSTATUS(e.status) == 127)))
       break;  // the C library itself could not start
