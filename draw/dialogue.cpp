@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "app/section.h"
 #include "console/number_format.h"
 #include "console/scan_number.h"
+#include "draw/input.h"
 #include "draw/scripted_platform.h"
 #include "errors/messages.h"
 #include "lifecycle/run.h"
@@ -176,17 +178,13 @@ std::string LastLine(std::string_view output) {
   return std::string(end == std::string_view::npos ? output : output.substr(end + 1));
 }
 
-// Runs the routine on the answers. lineByLine: each question may read only one line, the next.
-Replay RunReplay(const std::vector<std::string>& answers, bool lineByLine) {
-  std::string script;
-  for (const std::string& answer : answers)
-    script += answer + "\r";
-  ScriptedPlatform platform(std::move(script), lineByLine);
+// Runs the routine on the machine. A machine of lines lets one more line through for each question.
+Replay RunReplay(ScriptedPlatform& platform, bool lineByLine) {
   SectionRecorder recorder;
   SectionObserver observer = recorder.Observer();
   if (lineByLine) {
     observer.asking = [&platform, asking = std::move(observer.asking)](const Asked& asked) {
-      platform.AllowLine();
+      (void)platform.AllowLine();
       asking(asked);
     };
   }
@@ -250,6 +248,15 @@ TranscriptAnswers AnswersOfTranscript(const std::vector<std::string>& lines, std
   return result;
 }
 
+// The transcript of the answers' replay on a screen of the given width.
+Replay ReplayOfTranscript(const std::vector<std::string>& answers, int columns) {
+  std::string script;
+  for (const std::string& answer : answers)
+    script += answer + "\r";
+  ScriptedPlatform platform(std::move(script), columns);
+  return RunReplay(platform, false);
+}
+
 // The first line where a transcript and the replay of its answers part, or nothing.
 std::optional<BadInput> CompareWithReplay(const std::vector<std::string>& lines, std::size_t title,
                                           const Replay& replay) {
@@ -276,60 +283,151 @@ std::string Refusal(std::string_view line) {
   return failure ? std::string(Text(*failure)) : std::string(Text(messages::kRedoFromStart));
 }
 
-}  // namespace
+// The input's own trouble: too large, or a failed read.
+BadInput Trouble(const LineReader& reader) {
+  if (reader.TooLarge())
+    return BadInput{0, "more than " + std::to_string(kLargestInput) +
+                           " bytes, more than the largest dialogue of velmoras holds"};
+  return BadInput{0, std::string("cannot read it: ") + std::strerror(reader.ReadError())};
+}
 
-std::variant<DrawnSection, BadInput> ReadSection(std::string_view input) {
-  const std::vector<std::string> lines = SplitLines(input);
-  if (std::all_of(lines.begin(), lines.end(), IsBlank))
-    return BadInput{1, "the input is empty"};
+// Where the program, on a screen of 80 columns, goes on past what a transcript shows on that line,
+// the transcript may come from a narrower screen, where the program ends its lines sooner: gives the
+// widest screen that would have ended the line there (the replay's line length less one), or 0.
+int NarrowerScreen(const std::vector<std::string>& lines, std::size_t title, const BadInput& parted,
+                   const Replay& replay) {
+  const std::size_t at = static_cast<std::size_t>(parted.line - 1);
+  if (at >= lines.size())
+    return 0;
+  const std::vector<std::string> written = SplitLines(replay.output);
+  const std::size_t j = at - title;
+  if (j < written.size() && written[j].size() > lines[at].size() && written[j].starts_with(lines[at]))
+    return static_cast<int>(std::min<std::size_t>(written[j].size() - 1, 79));
+  return 0;
+}
 
-  // A transcript begins with the title, or with the line NO87 makes and then the title.
-  std::optional<std::size_t> title;
-  for (std::size_t i = 0; i < lines.size() && i < 2; ++i) {
-    if (WithoutBells(lines[i]) == kTitle) {
-      title = i;
-      break;
+std::variant<DrawnSection, BadInput> ReadTranscript(LineReader& reader, std::vector<std::string> lines,
+                                                    std::size_t title) {
+  while (std::optional<std::string> line = reader.Next()) {
+    if (lines.size() == kMostLines)
+      return BadInput{0, "more than " + std::to_string(kMostLines) +
+                             " lines, more than the largest dialogue of velmoras writes"};
+    lines.push_back(std::move(*line));
+  }
+  if (reader.TooLarge() || reader.ReadError() != 0)
+    return Trouble(reader);
+  const TranscriptAnswers read = AnswersOfTranscript(lines, title);
+  Replay replay = ReplayOfTranscript(read.answers, 80);
+  if (auto parted = CompareWithReplay(lines, title, replay)) {
+    bool matched = false;
+    for (int columns = NarrowerScreen(lines, title, *parted, replay); columns >= 1 && !matched; --columns) {
+      Replay narrower = ReplayOfTranscript(read.answers, columns);
+      if (!CompareWithReplay(lines, title, narrower)) {
+        replay = std::move(narrower);
+        matched = true;
+      }
     }
-  }
-
-  if (title) {
-    const TranscriptAnswers read = AnswersOfTranscript(lines, *title);
-    Replay replay = RunReplay(read.answers, false);
-    if (auto parted = CompareWithReplay(lines, *title, replay))
+    if (!matched)
       return *parted;
-    // The run asks for the number of areas before anything can end it, so there is a last prompt.
-    const int last = read.promptLines.empty() ? static_cast<int>(lines.size()) : read.promptLines.back();
-    const std::string question = replay.lastAsked ? QuestionText(*replay.lastAsked) : "the first question";
-    if (replay.ending == Ending::InputEnded)
-      return BadInput{last, "the input ends before the answer to " + Quoted(question)};
-    if (replay.ending == Ending::Break)
-      return BadInput{last, "byte 3 (Ctrl-C) breaks the program's run off"};
-    return std::move(replay.section);
   }
+  // The run asks for the number of areas before anything can end it, so there is a last prompt.
+  const int last = read.promptLines.empty() ? static_cast<int>(lines.size()) : read.promptLines.back();
+  const std::string question = replay.lastAsked ? QuestionText(*replay.lastAsked) : "the first question";
+  if (replay.ending == Ending::InputEnded)
+    return BadInput{last, "the input ends before the answer to " + Quoted(question)};
+  if (replay.ending == Ending::Break)
+    return BadInput{last, "byte 3 (Ctrl-C) breaks the program's run off"};
+  return std::move(replay.section);
+}
 
-  // A file of answers: answer k is line k + 1, and each is read once.
-  Replay replay = RunReplay(lines, true);
+// A file of answers: answer k is line k + 1, and each is read once, as the program asks for it.
+// Once the dialogue is complete the rest is only checked to be blank, line by line.
+std::variant<DrawnSection, BadInput> ReadAnswers(LineReader& reader, std::vector<std::string> ahead) {
+  std::size_t given = 0;  // lines given to the run
+  std::string lastGiven;
+  ScriptedPlatform platform([&]() -> std::optional<std::string> {
+    std::optional<std::string> line;
+    if (given < ahead.size())
+      line = ahead[given];
+    else
+      line = reader.Next();
+    if (line) {
+      ++given;
+      lastGiven = *line;
+    }
+    return line;
+  });
+  Replay replay = RunReplay(platform, true);
+  if (reader.TooLarge() || reader.ReadError() != 0)
+    return Trouble(reader);
   const int next = static_cast<int>(replay.answersTaken) + 1;  // the line the last question read
   const std::string question = replay.lastAsked ? QuestionText(*replay.lastAsked) : "the first question";
   if (replay.ending == Ending::InputEnded) {
-    if (replay.linesTaken > replay.answersTaken) {
-      const std::string& refused = lines[replay.answersTaken];
-      return BadInput{next, Quoted(refused) + " is not one number: the program answers " +
-                                Quoted(Refusal(refused)) + " to " + Quoted(question)};
-    }
+    if (replay.linesTaken > replay.answersTaken)
+      return BadInput{next, Quoted(lastGiven) + " is not one number: the program answers " +
+                                Quoted(Refusal(lastGiven)) + " to " + Quoted(question)};
     return BadInput{next, "the input ends before the answer to " + Quoted(question)};
   }
   if (replay.ending == Ending::Break)
     return BadInput{next, "byte 3 (Ctrl-C) breaks the program's run off"};
   if (replay.ending == Ending::Results) {
-    for (std::size_t k = replay.answersTaken; k < lines.size(); ++k) {
-      if (!IsBlank(lines[k]))
+    for (std::size_t k = given;; ++k) {
+      std::optional<std::string> line;
+      if (k < ahead.size())
+        line = ahead[k];
+      else
+        line = reader.Next();
+      if (!line)
+        break;
+      if (!IsBlank(*line))
         return BadInput{static_cast<int>(k) + 1, "the dialogue is complete at line " +
                                                      std::to_string(replay.answersTaken) +
                                                      ": the program reads no more"};
     }
+    if (reader.TooLarge() || reader.ReadError() != 0)
+      return Trouble(reader);
   }
   return std::move(replay.section);
+}
+
+}  // namespace
+
+std::variant<DrawnSection, BadInput> ReadSection(LineReader& reader) {
+  // The first two lines tell a transcript. When both are blank the input is empty unless a line
+  // further on is not; those further lines are not kept, for a blank first answer is the whole
+  // dialogue (no areas, and a failure at the centroid).
+  std::vector<std::string> ahead;
+  while (ahead.size() < 2) {
+    std::optional<std::string> line = reader.Next();
+    if (!line)
+      break;
+    ahead.push_back(std::move(*line));
+  }
+  bool blank = std::all_of(ahead.begin(), ahead.end(), IsBlank);
+  if (blank && ahead.size() == 2) {
+    while (std::optional<std::string> line = reader.Next()) {
+      if (!IsBlank(*line)) {
+        blank = false;
+        break;
+      }
+    }
+  }
+  if (reader.TooLarge() || reader.ReadError() != 0)
+    return Trouble(reader);
+  if (blank)
+    return BadInput{1, "the input is empty"};
+
+  // A transcript begins with the title, or with the line NO87 makes and then the title.
+  for (std::size_t i = 0; i < ahead.size() && i < 2; ++i) {
+    if (WithoutBells(ahead[i]) == kTitle)
+      return ReadTranscript(reader, std::move(ahead), i);
+  }
+  return ReadAnswers(reader, std::move(ahead));
+}
+
+std::variant<DrawnSection, BadInput> ReadSection(std::string_view input) {
+  LineReader reader(input);
+  return ReadSection(reader);
 }
 
 }  // namespace velmoras::draw

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/section_observer.h"
+#include "draw/input.h"
 #include "numeric/real.h"
 
 namespace velmoras::draw {
@@ -47,7 +48,8 @@ struct DrawnSection {
   std::optional<Real> xc, yc;             // the centroid the routine computed
 };
 
-// Input that is not a dialogue the program could have had. line counts from 1.
+// Input that is not a dialogue the program could have had. line counts from 1; 0 when the trouble is
+// the whole input's (larger than any dialogue, or a failed read).
 struct BadInput {
   int line = 1;
   std::string message;  // one line, no line end
@@ -66,6 +68,11 @@ struct BadInput {
 // A run that ends in a failure (Overflow, Division by zero, Subscript out of range, ...) is a good
 // dialogue: its section is what was typed before it, and later lines, which the run never reads, are
 // left alone. Empty input, or input of blanks and line ends alone, is bad at line 1.
+//
+// A file of answers is read only as far as the run asks, and what follows a complete dialogue only
+// line by line; more than kLargestInput bytes read, or more than kMostLines lines of a transcript,
+// is bad input of its own (line 0), as is a failed read (reader.ReadError() tells its errno).
+std::variant<DrawnSection, BadInput> ReadSection(LineReader& reader);
 std::variant<DrawnSection, BadInput> ReadSection(std::string_view input);
 
 }  // namespace velmoras::draw

@@ -61,14 +61,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-bool ReadAll(std::FILE* file, std::string& bytes) {
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.append(buffer, n);
-  return !std::ferror(file);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,18 +73,24 @@ int main(int argc, char** argv) {
   }
 
   const char* inputName = options.input ? options.input : "standard input";
-  std::string input;
   std::FILE* in = options.input ? std::fopen(options.input, "rb") : stdin;
-  if (in == nullptr || !ReadAll(in, input)) {
+  if (in == nullptr) {
     std::fprintf(stderr, "velmoras-draw: cannot read %s: %s\n", inputName, std::strerror(errno));
     return 1;
   }
+  velmoras::draw::LineReader reader(in);
+  const auto read = velmoras::draw::ReadSection(reader);
   if (in != stdin)
     std::fclose(in);
-
-  const auto read = velmoras::draw::ReadSection(input);
+  if (reader.ReadError() != 0) {
+    std::fprintf(stderr, "velmoras-draw: cannot read %s: %s\n", inputName, std::strerror(reader.ReadError()));
+    return 1;
+  }
   if (const auto* bad = std::get_if<velmoras::draw::BadInput>(&read)) {
-    std::fprintf(stderr, "velmoras-draw: %s: line %d: %s\n", inputName, bad->line, bad->message.c_str());
+    if (bad->line == 0)
+      std::fprintf(stderr, "velmoras-draw: %s: %s\n", inputName, bad->message.c_str());
+    else
+      std::fprintf(stderr, "velmoras-draw: %s: line %d: %s\n", inputName, bad->line, bad->message.c_str());
     return 1;
   }
   const std::string svg = velmoras::draw::DrawSvg(std::get<velmoras::draw::DrawnSection>(read));

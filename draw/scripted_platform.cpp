@@ -22,11 +22,14 @@ void* ScriptedPlatform::AllocateBlock(std::size_t bytes) {
   return block;
 }
 
-void ScriptedPlatform::AllowLine() {
-  if (allowed_ >= input_.size())
-    return;
-  const std::size_t end = input_.find('\r', allowed_);
-  allowed_ = end == std::string::npos ? input_.size() : end + 1;
+bool ScriptedPlatform::AllowLine() {
+  std::optional<std::string> line = lines_ ? lines_() : std::nullopt;
+  if (!line)
+    return false;
+  input_ += *line;
+  input_ += '\r';
+  allowed_ = input_.size();
+  return true;
 }
 
 std::string_view ScriptedPlatform::StandardInputAhead() {

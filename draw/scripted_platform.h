@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,18 +18,22 @@ namespace velmoras::draw {
 
 class ScriptedPlatform : public Platform {
  public:
-  // input is standard input's bytes. With lineByLine, its lines (each ended by CR) are offered only
-  // as AllowLine lets them through, so that a line refused and asked again meets the end of input.
-  explicit ScriptedPlatform(std::string input, bool lineByLine = false)
-      : input_(std::move(input)), allowed_(lineByLine ? 0 : std::string::npos) {}
+  // The next line of a script of lines, without its end; nothing at the script's end.
+  using LineSource = std::function<std::optional<std::string>()>;
+
+  // input is standard input's bytes; the screen found at start is columns wide.
+  explicit ScriptedPlatform(std::string input, int columns = 80) : input_(std::move(input)), columns_(columns) {}
+  // Standard input offers the source's lines, each ended by CR, only as AllowLine takes them from
+  // it, so that a line refused and asked again meets the end of the input.
+  explicit ScriptedPlatform(LineSource lines) : lines_(std::move(lines)), allowed_(0) {}
   ~ScriptedPlatform() override;
   ScriptedPlatform(const ScriptedPlatform&) = delete;
   ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
   // Everything the run wrote to standard output.
   const std::string& Output() const { return output_; }
-  // Lets one more line of the input through (lineByLine machines).
-  void AllowLine();
+  // Lets one more line of the source through; gives false when the source has ended.
+  bool AllowLine();
   // How many lines (CRs) the run has taken from standard input.
   std::size_t LinesTaken() const { return linesTaken_; }
 
@@ -49,7 +54,7 @@ class ScriptedPlatform : public Platform {
   void TakeStandardInput(std::size_t count) override;
 
   // There is no terminal: its size is the one reported without a terminal, and nothing is drawn.
-  ScreenSize ScreenGeometry() override { return ScreenSize{}; }
+  ScreenSize ScreenGeometry() override { return ScreenSize{columns_, 25}; }
   ScreenPosition ScreenCursor() override { return ScreenPosition{}; }
   void PutCell(ScreenPosition, std::uint8_t, TextColour) override {}
   void ScrollUp(int, int, TextColour) override {}
@@ -67,6 +72,8 @@ class ScriptedPlatform : public Platform {
 
  private:
   std::string input_;          // the script of answers, byte by byte
+  LineSource lines_;           // where AllowLine takes lines from, or empty
+  int columns_ = 80;
   std::size_t inputRead_ = 0;  // bytes of input_ already read
   std::size_t allowed_ = std::string::npos;  // bytes of input_ the run may read
   std::size_t linesTaken_ = 0;               // CRs among the bytes read

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/section.h"
 #include "app/section_observer.h"
 #include "console/number_format.h"
 #include "fake_platform.h"
@@ -43,7 +44,7 @@ struct Command {
 
 // Runs argv (with the test's environment) with `input` as standard input; standard output and error
 // go to files read back after.
-Command Run(std::vector<std::string> argv, const std::string& input = "") {
+Command RunCommand(std::vector<std::string> argv, const std::string& input = "") {
   testing::Launch launch;
   launch.argv = std::move(argv);
   launch.inheritEnvironment = true;
@@ -54,7 +55,7 @@ Command Run(std::vector<std::string> argv, const std::string& input = "") {
 
 Command Draw(const std::string& input, std::vector<std::string> options = {}) {
   options.insert(options.begin(), VELMORAS_DRAW);
-  return Run(options, input);
+  return RunCommand(options, input);
 }
 
 // The answers of a dialogue, each ended by `end`.
@@ -110,7 +111,7 @@ Picture Render(const std::string& svg) {
   const std::string base = "/tmp/velmoras-draw-render-" + std::to_string(getpid());
   std::ofstream(base + ".svg", std::ios::binary) << svg;
   Picture picture;
-  const Command rendered = Run({RSVG_CONVERT, "-o", base + ".png", base + ".svg"});
+  const Command rendered = RunCommand({RSVG_CONVERT, "-o", base + ".png", base + ".svg"});
   EXPECT_EQ(rendered.status, 0) << rendered.err;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -128,7 +129,7 @@ Picture Render(const std::string& svg) {
 }
 
 bool ParsesAsXml(const std::string& svg) {
-  return Run({XMLLINT, "--noout", "--nonet", "-"}, svg).status == 0;
+  return RunCommand({XMLLINT, "--noout", "--nonet", "-"}, svg).status == 0;
 }
 
 std::array<int, 3> Rgb(const char* hex) {
@@ -299,7 +300,7 @@ std::vector<std::string> Observed(const std::string& script, std::string& output
   };
   testing::FakePlatform platform;
   platform.input = script;
-  RunProgram(platform, [&](velmoras::Run& run) { RunObservedSection(run, observer); }, &ended);
+  RunProgram(platform, [&](Run& run) { RunObservedSection(run, observer); }, &ended);
   output = platform.output;
   return events;
 }
@@ -422,6 +423,55 @@ TEST(Draw, BadInputNamesTheLine) {
     const std::string prefix = "velmoras-draw: standard input: line " + std::to_string(c.line) + ": ";
     EXPECT_TRUE(drawn.err.starts_with(prefix)) << c.name << ": " << drawn.err;
     EXPECT_EQ(std::count(drawn.err.begin(), drawn.err.end(), '\n'), 1) << c.name;
+  }
+}
+
+// A transcript the program wrote with a narrow screen found at start, where it ends its question
+// lines before their numbers: still the program's own, and drawn.
+TEST(Draw, TranscriptsFromNarrowScreens) {
+  for (const int columns : {20, 12}) {
+    SCOPED_TRACE(columns);
+    testing::FakePlatform platform;
+    platform.size = ScreenSize{columns, 25};
+    platform.input = Answers(kRectangle, "\r");
+    RunProgram(platform, RunSection);
+    ASSERT_NE(platform.output.find("NUDO#\r\n"), std::string::npos);  // a question line ended early
+    const Command drawn = Draw(platform.output);
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(Matches(drawn.out, "<text class=\"result\"[^>]*>([^<]*)</text>").size(), 6u);
+  }
+}
+
+// Input without end: read only as far as the dialogue goes, then line by line; more than the largest
+// dialogue is refused. Memory is held to 256 MB of address space, well below what storing it takes.
+TEST(Draw, EndlessInputEndsInBoundedMemory) {
+  const std::string draw = VELMORAS_DRAW;
+  const struct {
+    const char* name;
+    std::string command;
+    int status;
+    const char* said;  // in the one line on standard error, or in the picture
+  } cases[] = {
+      {"zero bytes, no line end", draw + " /dev/zero", 1, "more than the largest dialogue"},
+      {"blank lines", "yes '' | " + draw, 1, "more than the largest dialogue"},
+      {"a rectangle, then blank lines", "(printf '1\\n4\\n1\\n0\\n0\\n4\\n0\\n4\\n3\\n0\\n3\\n'; yes '') | " + draw,
+       1, "more than the largest dialogue"},
+      {"a rectangle, then more answers", "(printf '1\\n4\\n1\\n0\\n0\\n4\\n0\\n4\\n3\\n0\\n3\\n'; yes 7) | " + draw,
+       1, "line 12: the dialogue is complete at line 11"},
+      {"a dialogue that fails, then more", "yes 1 | " + draw, 0, "class=\"failure\""},
+      {"random bytes", "head -c 100000000 /dev/urandom | " + draw, 1, "line 1:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Command drawn = RunCommand({"sh", "-c", "ulimit -v 262144; " + c.command});
+    EXPECT_EQ(drawn.status, c.status) << drawn.err;
+    if (c.status == 0) {
+      EXPECT_NE(drawn.out.find(c.said), std::string::npos);
+    } else {
+      EXPECT_TRUE(drawn.out.empty());
+      EXPECT_NE(drawn.err.find(c.said), std::string::npos) << drawn.err;
+      EXPECT_EQ(std::count(drawn.err.begin(), drawn.err.end(), '\n'), 1) << drawn.err;
+    }
   }
 }
 
