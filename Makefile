@@ -3,8 +3,9 @@
 #   make test   installs what the tests need when missing, builds everything and runs the tests
 # and two more for the other CPUs (HACKING.md, "Other CPUs and the software Extended"):
 #   make test-soft    the same suite on x86-64 with the software Extended in place of the x87 unit
-#   make test-cross   the suite built for aarch64 and s390x and run under qemu, and the differential
-#                     check of transcripts against this machine's program
+#   make test-cross   the suite built for aarch64, s390x, ppc64el and mips64el and run under qemu,
+#                     riscv64's program, the Power digest of each against this machine's, and the
+#                     differential check of transcripts against this machine's program
 BUILD ?= build
 SOFT_BUILD ?= build-soft
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -49,8 +50,12 @@ soft-program:
 	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORAS_SOFT_EXTENDED=ON
 	cmake --build $(SOFT_BUILD) --target velmoras -j $(JOBS)
 
+# CPUS="aarch64 s390x" runs a part: any of aarch64 s390x ppc64el mips64el riscv64 (all by default).
+CPUS ?= aarch64 s390x riscv64
 test-cross: program soft-program
-	tools/test-cross.sh $(BUILD)/velmoras $(SOFT_BUILD)/velmoras
+	cmake --build $(BUILD) --target power_digest -j $(JOBS)
+	cmake --build $(SOFT_BUILD) --target power_digest -j $(JOBS)
+	JOBS=$(JOBS) tools/test-cross.sh $(BUILD) $(SOFT_BUILD) $(CPUS)
 
 # The exhaustive checks (minutes to hours of CPU, threaded).
 long: test

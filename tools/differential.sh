@@ -10,7 +10,7 @@ set -euo pipefail
 cases="$1"
 reference="$2"
 shift 2
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # run OUT_FOLDER COMMAND: every case through COMMAND, each in a session of its own (no terminal).
 run() {
