@@ -7,7 +7,7 @@
 
 #include "app/section.h"
 #include "lifecycle/run.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "platform/posix_platform.h"
 
 namespace {

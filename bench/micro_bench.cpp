@@ -14,7 +14,7 @@
 #include "lifecycle/run.h"
 #include "numeric/power.h"
 #include "numeric/real.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 
 namespace velmoras {
 namespace {

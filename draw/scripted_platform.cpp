@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 
 namespace velmoras::draw {
 

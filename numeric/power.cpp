@@ -22,52 +22,17 @@
 #include "numeric/power_fast.h"
 #include "numeric/power_fast_kernels.h"
 #include "numeric/power_internal.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 
 namespace velmoras {
 namespace {
 
-// Zero, for Power's table: a subnormal counts as zero.
-#if VELMORAS_SOFT_EXTENDED
-bool CountsAsZero(Extended v) { return FieldsOf(v).biasedExponent == 0; }
-#else
-bool CountsAsZero(Extended v) { return std::fabs(v.value) < 0x1p-16382L; }
-#endif
-
-// True when v (finite, not zero) is exactly a binary32 value; *narrow gets it.
-bool IsBinary32(Extended v, float* narrow) {
-#if VELMORAS_SOFT_EXTENDED
-  *narrow = SoftToFloat(v.value);  // a value beyond the range gives infinity: not a binary32
-  return std::isfinite(*narrow) && FromDouble(*narrow) == v;
-#else
-  *narrow = static_cast<float>(v.value);
-  return static_cast<long double>(*narrow) == v.value;
-#endif
-}
-
-// The Extended steps after t, without the finite test of each operation: every value they form is
-// finite (1 + t in [1, 2], its reciprocal, 2^(hi + lo) of a pair), and the one test after the
-// scaling catches a result beyond the range. ScaleSmall: r 2^n, exact for r in [1/2, 2] and
-// |n| < 1000; in the x87 build a product with 2^n formed from the fields of a binary64 (an
-// Extended's memory layout is not read back: storing a value in one width and loading it in
-// another stalls the processor).
-#if VELMORAS_SOFT_EXTENDED
-Extended OnePlus(Extended t) { return Extended{SoftAdd(SoftFromWhole(1), t.value)}; }
-Extended Reciprocal(Extended r) { return Extended{SoftDivide(SoftFromWhole(1), r.value)}; }
-Extended ScaleSmall(Extended r, int n) { return ScaleByPowerOfTwo(r, n); }
-Extended Join(power_fast::Exact v) { return Extended{SoftAdd(SoftFromDouble(v.hi), SoftFromDouble(v.lo))}; }
-#else
-Extended OnePlus(Extended t) { return Extended{t.value + 1.0L}; }
-Extended Reciprocal(Extended r) { return Extended{1.0L / r.value}; }
-Extended ScaleSmall(Extended r, int n) {
-  return Extended{r.value * static_cast<long double>(power_fast::TwoToThe(n))};
-}
-Extended Join(power_fast::Exact v) { return Extended{static_cast<long double>(v.hi) + v.lo}; }
-#endif
-// (Join: hi + lo of a pair that holds a 64-bit value, as that Extended: one exact addition.)
-
-// v as the nearest binary64 (v finite, within the binary64 range).
-double NearestDouble(Extended v) { return static_cast<double>(ToLongDouble(v)); }
+using power_steps::CountsAsZero;
+using power_steps::IsBinary32;
+using power_steps::Join;
+using power_steps::OnePlus;
+using power_steps::Reciprocal;
+using power_steps::ScaleSmall;
 
 thread_local FastFallbacks fallbacks;
 
@@ -172,9 +137,7 @@ Extended RoundedT(const power_fast::Step& t, power_fast::Exact y) {
 [[gnu::always_inline]] inline Extended Finish(Extended t, int n, bool negativeF) {
   const Extended r = OnePlus(t);
   Extended inverse = Reciprocal(r);
-#if !VELMORAS_SOFT_EXTENDED
-  asm("" : "+t"(inverse.value));  // formed here, not moved into a branch on the sign
-#endif
+  power_steps::KeepFormed(inverse);  // formed here, not moved into a branch on the sign
   return ScaleSmall(negativeF ? inverse : r, n);
 }
 
@@ -304,12 +267,8 @@ FastFallbacks FastFallbackCount() { return fallbacks; }
 namespace power_parts {
 
 Extended OfAny(Extended base, Extended exponent, bool clearFlags) {
-#if !VELMORAS_SOFT_EXTENDED
   if (clearFlags)
-    ClearExceptionFlags(kInexactAndUnderflow);
-#else
-  (void)clearFlags;  // the software test of the base raises no flag
-#endif
+    power_steps::ClearMemoTestFlags();
   return PowerBy(base, exponent, PowerWay::kFast);
 }
 

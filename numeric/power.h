@@ -103,34 +103,16 @@ Extended OfAny(Extended base, Extended exponent, bool clearFlags);
 }  // namespace power_parts
 
 // Inline so that the program's constant exponent and its base reach the memo in registers.
-#if VELMORAS_SOFT_EXTENDED
 inline Extended Power(Extended base, Extended exponent) {
-  const ExtendedFields e = FieldsOf(exponent);
-  const bool square = e == FieldsOf(Extended{2});
-  if (!square && e != FieldsOf(Extended{3}))
+  const bool square = exponent == Extended{2};
+  if (!square && exponent != Extended{3})
     return power_parts::OfAny(base, exponent, false);
-  // The software conversions raise no flag: a base that is not a non-zero binary32 value simply
-  // takes the general way.
-  const float narrow = SoftToFloat(base.value);
-  if (narrow == 0 || !std::isfinite(narrow) || FieldsOf(FromDouble(narrow)) != FieldsOf(base))
-    return power_parts::OfAny(base, exponent, false);
+  float narrow = 0;
+  bool flagsToClear = false;
+  if (!power_steps::IsMemoBase(base, &narrow, &flagsToClear))
+    return power_parts::OfAny(base, exponent, flagsToClear);
   return power_parts::OfBinary32(narrow, square);
 }
-#else
-inline Extended Power(Extended base, Extended exponent) {
-  const long double b = base.value;
-  const long double e = exponent.value;
-  if ((e != 2 && e != 3) || !(b <= 0x1.fffffep127L && b >= -0x1.fffffep127L) ||
-      (b < 0x1p-149L && b > -0x1p-149L))
-    return power_parts::OfAny(base, exponent, false);  // also zero: not a base the memo keeps
-  // Exact for a binary32 base, which raises no flag; any other base in the binary32 range raises
-  // inexact (and underflow below 2^-126), which OfAny clears again.
-  const float narrow = static_cast<float>(b);
-  if (static_cast<long double>(narrow) != b)
-    return power_parts::OfAny(base, exponent, true);
-  return power_parts::OfBinary32(narrow, e == 2);
-}
-#endif
 
 template <std::same_as<Real> Stored>
 inline Extended Power(Stored base, int exponent) {

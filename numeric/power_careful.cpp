@@ -8,6 +8,7 @@
 // are software, so the bits are the same on every machine.
 #include "numeric/power_careful.h"
 
+#include "numeric/pairs.h"
 #include "numeric/power_tables.h"
 #include "numeric/quad.h"
 
@@ -42,23 +43,7 @@ bool NearMidpoint(Quad v) {
 
 // ---- Pairs of binary128 values: a value held as an unevaluated sum hi + lo ----------------------
 
-// |lo| is at most half a unit in the last place of hi.
-struct QuadPair {
-  Quad hi = 0;
-  Quad lo = 0;
-};
-
-QuadPair TwoSum(Quad a, Quad b) {
-  const Quad sum = a + b;
-  const Quad bPart = sum - a;
-  return {sum, (a - (sum - bPart)) + (b - bPart)};
-}
-
-// Requires |a| >= |b| or a == 0.
-QuadPair FastTwoSum(Quad a, Quad b) {
-  const Quad sum = a + b;
-  return {sum, b - (sum - a)};
-}
+using QuadPair = Pair<Quad>;
 
 QuadPair Add(QuadPair x, QuadPair y) {
   QuadPair high = TwoSum(x.hi, y.hi);
@@ -111,8 +96,8 @@ QuadPair LnNearOne(Quad m) {
 }
 
 // ln 2 and 1 / ln 2 to about 226 bits, as written in numeric/power_tables.h.
-constexpr QuadPair kLn2{power_tables::kLn2.hi, power_tables::kLn2.lo};
-constexpr QuadPair kInverseLn2{power_tables::kInverseLn2.hi, power_tables::kInverseLn2.lo};
+constexpr QuadPair kLn2 = power_tables::kLn2;
+constexpr QuadPair kInverseLn2 = power_tables::kInverseLn2;
 
 // The pair rounded once to a 64-bit significand, to nearest even. Rounding hi alone is right unless
 // hi is itself a midpoint; then the sign of lo says on which side the pair lies.

@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "numeric/pairs.h"
+
 namespace velmoras::power_fast {
 
 // An approximation hi + lo of an exact value v: |v - (hi + lo)| <= bound, |lo| at most half a unit in
@@ -35,10 +37,7 @@ Step Log2(float magnitude, Fma fma);
 inline Step Times(const Step& log2, int exponent);
 
 // A value held exactly as hi + lo, |lo| at most half a unit in the last place of hi.
-struct Exact {
-  double hi = 0;
-  double lo = 0;
-};
+using Exact = Pair<double>;
 
 // 2^|f| - 1 of the program's calls formed from the power itself rather than from f: for m a positive
 // binary32, e = 2 or 3, v = Times(Log2(m), e), y = v rounded to 64 bits by CertainlyRounded (or the
@@ -65,25 +64,6 @@ void Exp2Minus1FromPowers(const PowerOfY& square, const PowerOfY& cube, Fma fma,
 inline bool CertainlyRounded(const Step& step, Exact* rounded);
 
 // ---- Inline parts ------------------------------------------------------------------------------
-
-// a + b exactly, as the rounded sum and its rest (Knuth's TwoSum).
-inline Exact TwoSum(double a, double b) {
-  const double sum = a + b;
-  const double bPart = sum - a;
-  return {sum, (a - (sum - bPart)) + (b - bPart)};
-}
-
-// a + b exactly, as TwoSum, when |a| >= |b| or a == 0.
-inline Exact FastTwoSum(double a, double b) {
-  const double sum = a + b;
-  return {sum, b - (sum - a)};
-}
-
-// a * b exactly, as the rounded product and its rest (the rest by a fused multiply-add).
-[[gnu::always_inline]] inline Exact TwoProduct(double a, double b) {
-  const double product = a * b;
-  return {product, std::fma(a, b, -product)};
-}
 
 // e log2 m for e = 2 and 3 from log2 m as hi + lo with bound B = S 2^-94 (numeric/power_fast_kernels.h
 // gives S), renormalised (Log2's step) or not (the one pass's sum, |lo| < 2^-49.1 S), renormalised

@@ -9,7 +9,7 @@
 //
 // Notation: u = 2^-53, the relative rounding error of one binary64 operation (round to nearest). A
 // table pair holds its value within 2^-107 |hi| (the value rounded, then the rest rounded).
-// TwoSum, FastTwoSum and TwoProduct (numeric/power_fast.h) are exact: a sum or product
+// TwoSum, FastTwoSum and TwoProduct (numeric/pairs.h) are exact: a sum or product
 // equals hi + lo with no error (no operand comes near the ends of the binary64 range: every
 // magnitude here lies between 2^-1000 and 2^10). Every other operation rounds once, by at most u
 // times its result's magnitude.

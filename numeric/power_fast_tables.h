@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
+#include "numeric/pairs.h"
+
 namespace velmoras::power_fast_tables {
 
 // hi + lo within 2^-107 |hi| of the value; |lo| <= half a unit in the last place of hi.
-struct Pair {
-  double hi;
-  double lo;
-};
+using Pair = velmoras::Pair<double>;
 
 // ln 2 and 1 / ln 2, the program's one source of them: five parts, each the rest rounded to 53
 // bits (within 2^-263 of the constant). The fast way takes the first two as its pair; the

@@ -3,6 +3,7 @@
 // Sums of binary64 values mean the same on every target whatever its long double.
 #pragma once
 
+#include "numeric/pairs.h"
 #include "numeric/power_fast_tables.h"
 #include "numeric/quad.h"
 
@@ -10,10 +11,7 @@ namespace velmoras::power_tables {
 
 // hi = the constant rounded to 113 bits, lo = the rest rounded to 113 bits (a test checks both
 // against MPFR bit for bit); the constant is within 2^-226 of hi + lo.
-struct QuadConstant {
-  Quad hi;
-  Quad lo;
-};
+using QuadConstant = Pair<Quad>;
 
 // hi: the first two parts add exactly (106 bits), the third with one rounding. lo: the first two
 // parts less hi is exact (they lie within a factor 2), the third part added is exact (the sum is

@@ -7,8 +7,8 @@
 #include "numeric/soft_extended.h"
 
 #include <bit>
-#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velmoras {
 namespace {
@@ -24,7 +24,7 @@ struct Unpacked {
 
 Unpacked Unpack(SoftExtended v) {
   const int biased = v.Biased();
-  return {v.Negative(), v.significand, (biased == 0 ? 1 : biased) - kSoftExponentBias - 63};
+  return {v.Negative(), v.significand, (biased == 0 ? 1 : biased) - kExtendedBias - 63};
 }
 
 int HighestBit(SoftWide m) {  // m not zero
@@ -32,19 +32,9 @@ int HighestBit(SoftWide m) {  // m not zero
   return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(m));
 }
 
-// value / 2^drop, with a set last bit when anything non-zero was shifted out.
-SoftWide ShiftSticky(SoftWide m, int drop) {
-  if (drop <= 0) return m;
-  if (drop >= 128) return m != 0 ? 1 : 0;
-  const SoftWide kept = m >> drop;
-  return kept | ((kept << drop) != m ? 1 : 0);
-}
+SoftExtended Infinity(bool negative) { return {kIntegerBit, SignAndExponentWord(negative, kExtendedInfinityBiased)}; }
 
-SoftExtended Infinity(bool negative) {
-  return {kIntegerBit, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | kSoftInfinityBiased)};
-}
-
-SoftExtended Zero(bool negative) { return {0, static_cast<std::uint16_t>(negative ? 0x8000 : 0)}; }
+SoftExtended Zero(bool negative) { return {0, SignAndExponentWord(negative, 0)}; }
 
 // |a| + |b| or |a| - |b| with the sign of a, for a and b both not zero and |a| >= |b|.
 SoftExtended AddMagnitudes(Unpacked a, Unpacked b, bool subtract) {
@@ -62,21 +52,39 @@ bool MagnitudeLess(SoftExtended a, SoftExtended b) {
   return a.Biased() != b.Biased() ? a.Biased() < b.Biased() : a.significand < b.significand;
 }
 
-// A binary128 value's fields, from the bits of a long double that is binary128.
-SoftExtended FromLongDoubleArithmetic(long double v) {
-  if (v == 0) return Zero(std::signbit(v));
-  if (std::isinf(v)) return Infinity(v < 0);
-  int exponent = 0;
-  const long double fraction = std::frexp(std::fabs(v), &exponent);  // [1/2, 1), exact
-  // The leading 64 bits as a whole number, then the rest (exact: long double has at most 113 bits)
-  // scaled to a further 63 bits and one sticky bit.
-  const long double high = std::ldexp(fraction, 64);
-  const auto hi = static_cast<std::uint64_t>(high);
-  const long double rest = std::ldexp(high - static_cast<long double>(hi), 63);
-  const auto lo = static_cast<std::uint64_t>(rest);
-  const bool sticky = rest != static_cast<long double>(lo);
-  const SoftWide m = (SoftWide{hi} << 63) | lo | (sticky ? 1 : 0);
-  return SoftRound(std::signbit(v), m, exponent - 64 - 63);
+// v rounded once to a binary format of kPrecision significant bits (its hidden bit included) and
+// kExponentBits of exponent, with subnormals, to nearest even: the format's bit pattern. An infinity
+// beyond the range.
+template <typename Bits, int kPrecision, int kExponentBits>
+Bits NarrowBits(SoftExtended v) {
+  constexpr int kBias = (1 << (kExponentBits - 1)) - 1;
+  constexpr int kLeastQuantum = 1 - kBias - (kPrecision - 1);  // the last place of a subnormal
+  constexpr int kInfinityBiased = (1 << kExponentBits) - 1;
+  constexpr Bits kInfinity = Bits{kInfinityBiased} << (kPrecision - 1);
+  const Bits sign = Bits{v.Negative() ? 1u : 0u} << (kPrecision + kExponentBits - 1);
+  if (!SoftIsFinite(v)) return sign | kInfinity;
+  if (SoftIsZero(v)) return sign;
+  const Unpacked u = Unpack(v);
+  const int highest = 63 - std::countl_zero(u.significand);
+  int quantum = u.exponent + highest - (kPrecision - 1);
+  if (quantum < kLeastQuantum) quantum = kLeastQuantum;
+  const int drop = quantum - u.exponent;
+  SoftWide kept = 0;
+  if (drop <= 0)
+    kept = SoftWide{u.significand} << -drop;  // a subnormal Extended: fewer bits than the format's
+  else if (drop < 128)
+    kept = ShiftRoundedToEven(SoftWide{u.significand}, drop);
+  if ((kept >> kPrecision) != 0) {  // rounded up to the next power of two
+    kept >>= 1;
+    ++quantum;
+  }
+  if (kept == 0) return sign;
+  // kept 2^quantum: for a normal value (kept's top bit set) the biased exponent is quantum -
+  // kLeastQuantum + 1 and the fraction kept less its top bit; for a subnormal quantum is the least
+  // one. Both are ((quantum - kLeastQuantum) << (kPrecision - 1)) + kept.
+  if (quantum - kLeastQuantum + 1 >= kInfinityBiased) return sign | kInfinity;
+  const Bits magnitude = (static_cast<Bits>(quantum - kLeastQuantum) << (kPrecision - 1)) + static_cast<Bits>(kept);
+  return sign | (magnitude < kInfinity ? magnitude : kInfinity);
 }
 
 }  // namespace
@@ -97,7 +105,7 @@ SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
     const SoftWide half = SoftWide{1} << 127;
     kept = m > half ? 1 : 0;  // a tie rounds to the even 0
   } else {
-    kept = SoftShiftRounded(m, drop);
+    kept = ShiftRoundedToEven(m, drop);
   }
   if ((kept >> 64) != 0) {  // rounded up to 2^64
     kept >>= 1;
@@ -106,9 +114,9 @@ SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
   if (kept == 0) return Zero(negative);
   const auto significand = static_cast<std::uint64_t>(kept);
   // quantum is the least one only for a subnormal or the lowest binade; a set top bit is normal.
-  const int biased = (significand & kIntegerBit) != 0 ? quantum + kSoftExponentBias + 63 : 0;
-  if (biased >= kSoftInfinityBiased) return Infinity(negative);
-  return {significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased)};
+  const int biased = (significand & kIntegerBit) != 0 ? quantum + kExtendedBias + 63 : 0;
+  if (biased >= kExtendedInfinityBiased) return Infinity(negative);
+  return {significand, SignAndExponentWord(negative, biased)};
 }
 
 SoftExtended SoftFromDouble(double d) {
@@ -119,17 +127,6 @@ SoftExtended SoftFromDouble(double d) {
   if (biased == 0x7FF) return Infinity(negative);
   if (biased == 0) return SoftRound(negative, fraction, -1074);
   return SoftRound(negative, fraction | (std::uint64_t{1} << 52), biased - 1075);
-}
-
-SoftExtended SoftFromLongDouble(long double v) { return FromLongDoubleArithmetic(v); }
-
-long double SoftToLongDouble(SoftExtended v) {
-  if (!SoftIsFinite(v)) return v.Negative() ? -HUGE_VALL : HUGE_VALL;
-  const Unpacked u = Unpack(v);
-  // Two halves of 32 bits, each exact in any long double, and exact scalings.
-  const long double magnitude = std::ldexp(static_cast<long double>(u.significand >> 32), u.exponent + 32) +
-                                std::ldexp(static_cast<long double>(u.significand & 0xFFFFFFFF), u.exponent);
-  return u.negative ? -magnitude : magnitude;
 }
 
 SoftExtended SoftAdd(SoftExtended a, SoftExtended b) {
@@ -178,28 +175,9 @@ SoftExtended SoftDivide(SoftExtended a, SoftExtended b) {
   return SoftRound(negative, m, (x.exponent - xShift) - (y.exponent - yShift) - 64 - 62);
 }
 
-float SoftToFloat(SoftExtended v) {
-  if (!SoftIsFinite(v)) return v.Negative() ? -HUGE_VALF : HUGE_VALF;
-  if (SoftIsZero(v)) return v.Negative() ? -0.0f : 0.0f;
-  const Unpacked u = Unpack(v);
-  const int highest = HighestBit(u.significand);
-  int quantum = u.exponent + highest - 23;  // 24 significant bits
-  constexpr int kFloatLeastQuantum = -149;
-  if (quantum < kFloatLeastQuantum) quantum = kFloatLeastQuantum;
-  const int drop = quantum - u.exponent;
-  std::uint64_t kept = 0;
-  if (drop <= 0)
-    kept = u.significand << -drop;
-  else if (drop < 128)
-    kept = static_cast<std::uint64_t>(SoftShiftRounded(u.significand, drop));
-  float magnitude = 0;
-  if (kept != 0) {
-    // kept < 2^25 and the scaling is exact (or overflows to infinity past the range).
-    const float scaled = std::ldexp(static_cast<float>(kept), quantum > 127 ? 127 : quantum);
-    magnitude = quantum > 127 ? HUGE_VALF : scaled;
-  }
-  return u.negative ? -magnitude : magnitude;
-}
+float SoftToFloat(SoftExtended v) { return std::bit_cast<float>(NarrowBits<std::uint32_t, 24, 8>(v)); }
+
+double SoftToDouble(SoftExtended v) { return std::bit_cast<double>(NarrowBits<std::uint64_t, 53, 11>(v)); }
 
 bool SoftEqual(SoftExtended a, SoftExtended b) {
   if (SoftIsZero(a) && SoftIsZero(b)) return true;
@@ -217,7 +195,7 @@ SoftExtended SoftRoundToWhole(SoftExtended v) {
   const Unpacked u = Unpack(v);
   if (u.exponent >= 0) return v;  // already whole
   const int drop = -u.exponent;
-  const SoftWide whole = drop >= 128 ? 0 : SoftShiftRounded(u.significand, drop);
+  const SoftWide whole = drop >= 128 ? 0 : ShiftRoundedToEven(SoftWide{u.significand}, drop);
   return SoftRound(u.negative, whole, 0);  // a zero keeps v's sign
 }
 
@@ -243,7 +221,7 @@ SoftExtended SoftNextUp(SoftExtended v) {
 SoftExtended SoftNextDown(SoftExtended v) {
   if (SoftIsZero(v)) return {1, 0x8000};
   if (v.Negative()) return SoftNegate(SoftNextUp(SoftNegate(v)));
-  if (!SoftIsFinite(v)) return {~std::uint64_t{0}, static_cast<std::uint16_t>(kSoftInfinityBiased - 1)};
+  if (!SoftIsFinite(v)) return {~std::uint64_t{0}, SignAndExponentWord(false, kExtendedInfinityBiased - 1)};
   if (v.significand == kIntegerBit && v.Biased() > 1)
     return {~std::uint64_t{0}, static_cast<std::uint16_t>(v.top - 1)};
   const std::uint64_t next = v.significand - 1;
@@ -258,8 +236,7 @@ SoftExtended SoftSplit(SoftExtended v, int* exponent) {
   const Unpacked u = Unpack(v);
   const int shift = std::countl_zero(u.significand);
   *exponent = u.exponent + 64 - shift;
-  return {u.significand << shift,
-          static_cast<std::uint16_t>((u.negative ? 0x8000 : 0) | (kSoftExponentBias - 1))};
+  return {u.significand << shift, SignAndExponentWord(u.negative, kExtendedBias - 1)};
 }
 
 }  // namespace velmoras

@@ -6,6 +6,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "numeric/extended_bits.h"
+#include "numeric/rounding.h"
+
 namespace velmoras {
 
 __extension__ typedef unsigned __int128 SoftWide;
@@ -24,22 +27,11 @@ struct SoftExtended {
   constexpr int Biased() const { return top & 0x7FFF; }
 };
 
-inline constexpr int kSoftExponentBias = 16383;
 inline constexpr int kSoftLeastQuantum = -16445;  // the exponent of the last place of a subnormal
-inline constexpr int kSoftInfinityBiased = 0x7FFF;
 
 // The exact value negative * m * 2^exponent rounded once to the format (to nearest even; an
 // infinity beyond the range, a subnormal or zero below the normal range).
 SoftExtended SoftRound(bool negative, SoftWide m, int exponent);
-
-// m / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to 127.
-// (Inline: the number parser rounds its products with it on every answer.)
-inline SoftWide SoftShiftRounded(SoftWide m, int drop) {
-  const SoftWide kept = m >> drop;
-  const SoftWide rest = m - (kept << drop);
-  const SoftWide half = SoftWide{1} << (drop - 1);
-  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
-}
 
 // Exact conversions.
 constexpr SoftExtended SoftFromWhole(std::int64_t whole) {
@@ -47,14 +39,9 @@ constexpr SoftExtended SoftFromWhole(std::int64_t whole) {
   const bool negative = whole < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
   const int shift = std::countl_zero(magnitude);
-  return {magnitude << shift,
-          static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (kSoftExponentBias + 63 - shift))};
+  return {magnitude << shift, SignAndExponentWord(negative, kExtendedBias + 63 - shift)};
 }
 SoftExtended SoftFromDouble(double d);  // finite d
-// long double to the format: exact for every value of the format (long double is the format itself
-// on x86 and binary128 elsewhere); any other finite value is rounded once.
-SoftExtended SoftFromLongDouble(long double v);
-long double SoftToLongDouble(SoftExtended v);  // exact on every target
 
 // The operations, each rounded once. Division by zero gives an infinity (0 / 0 a NaN): callers
 // test the divisor first.
@@ -63,10 +50,12 @@ SoftExtended SoftSubtract(SoftExtended a, SoftExtended b);
 SoftExtended SoftMultiply(SoftExtended a, SoftExtended b);
 SoftExtended SoftDivide(SoftExtended a, SoftExtended b);
 
-// The store to binary32: one rounding to nearest even, with subnormals; infinity beyond the range.
+// The store to binary32, and the nearest binary64: one rounding to nearest even, with subnormals;
+// infinity beyond the range.
 float SoftToFloat(SoftExtended v);
+double SoftToDouble(SoftExtended v);
 
-constexpr bool SoftIsFinite(SoftExtended v) { return v.Biased() != kSoftInfinityBiased; }
+constexpr bool SoftIsFinite(SoftExtended v) { return v.Biased() != kExtendedInfinityBiased; }
 constexpr bool SoftIsZero(SoftExtended v) { return v.Biased() == 0 && v.significand == 0; }
 constexpr SoftExtended SoftNegate(SoftExtended v) {
   return {v.significand, static_cast<std::uint16_t>(v.top ^ 0x8000)};

@@ -17,7 +17,7 @@
 
 #include "errors/run_time_error.h"
 #include "numeric/real.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "numeric_testing.h"
 #include "oracle_operands.h"
 #include "tools/pattern_sweep.h"

@@ -12,7 +12,7 @@
 
 #include "errors/run_time_error.h"
 #include "numeric/real.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "numeric_testing.h"
 
 namespace velmoras {

@@ -13,7 +13,7 @@
 
 #include "numeric/power_internal.h"
 #include "numeric/real.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 
 namespace velmoras::testing {
 

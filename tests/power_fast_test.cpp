@@ -17,7 +17,7 @@
 #include "numeric/power.h"
 #include "numeric/power_fast.h"
 #include "numeric/power_internal.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "numeric_testing.h"
 #include "tools/pattern_sweep.h"
 

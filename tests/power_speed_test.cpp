@@ -10,7 +10,7 @@
 #include "errors/run_time_error.h"
 #include "numeric/power.h"
 #include "numeric/power_tables.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "mpfr_quad.h"
 #include "numeric_testing.h"
 

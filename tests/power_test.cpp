@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "errors/run_time_error.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "mpfr_quad.h"
 #include "numeric_testing.h"
 #include "tools/pattern_sweep.h"

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "platform/posix_platform.h"
 
 namespace velmoras {

@@ -22,7 +22,7 @@
 #include "console/powers_of_ten.h"
 #include "console/scan_number.h"
 #include "errors/run_time_error.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "numeric_testing.h"
 
 namespace velmoras {

@@ -40,8 +40,13 @@ std::string ShowFloat(float f) {
   std::snprintf(text, sizeof text, "%08X", std::bit_cast<std::uint32_t>(f));
   return text;
 }
+std::string ShowDouble(double d) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016" PRIX64, std::bit_cast<std::uint64_t>(d));
+  return text;
+}
 
-bool IsNaN(SoftExtended v) { return v.Biased() == kSoftInfinityBiased && v.significand != std::uint64_t{1} << 63; }
+bool IsNaN(SoftExtended v) { return v.Biased() == kExtendedInfinityBiased && v.significand != std::uint64_t{1} << 63; }
 bool Same(SoftExtended soft, long double unit) {
   if (std::isnan(unit)) return IsNaN(soft);
   const ExtendedFields f = BitsOf(unit);
@@ -80,8 +85,9 @@ void ComparePair(long double a, long double b, std::vector<std::string>& differe
     if (!Same(fraction, unitFraction) || softExponent != unitExponent)
       note("split", Show(fraction) + " " + std::to_string(softExponent),
            Show(unitFraction) + " " + std::to_string(unitExponent));
-    if (!Same(s, SoftToLongDouble(s))) note("to long double", Show(s), HexExtended(SoftToLongDouble(s)));
     const double d = static_cast<double>(v);
+    if (!std::isnan(d) && std::bit_cast<std::uint64_t>(SoftToDouble(s)) != std::bit_cast<std::uint64_t>(d))
+      note("to double", ShowDouble(SoftToDouble(s)), ShowDouble(d));
     if (std::isfinite(d)) expect("from double", SoftFromDouble(d), static_cast<long double>(d));
   }
 }

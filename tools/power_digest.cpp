@@ -25,7 +25,7 @@
 #include "numeric/power.h"
 #include "numeric/power_internal.h"
 #include "numeric/real.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 
 namespace velmoras {
 namespace {

@@ -99,9 +99,10 @@ int main() {
   std::printf(
       "// Power's fast way: tables of binary logarithms, and ln 2, as pairs of binary64 values. Written\n"
       "// by tools/power_tables_gen.cpp (MPFR, 256 bits); do not edit by hand.\n"
-      "#pragma once\n\n#include <cstdint>\n\nnamespace velmoras::power_fast_tables {\n\n"
+      "#pragma once\n\n#include <cstdint>\n\n#include \"numeric/pairs.h\"\n\n"
+      "namespace velmoras::power_fast_tables {\n\n"
       "// hi + lo within 2^-107 |hi| of the value; |lo| <= half a unit in the last place of hi.\n"
-      "struct Pair {\n  double hi;\n  double lo;\n};\n\n");
+      "using Pair = velmoras::Pair<double>;\n\n");
   mpfr_t c;
   mpfr_init2(c, kConstantPrecision);
   std::printf("// ln 2 and 1 / ln 2, the program's one source of them: five parts, each the rest rounded to 53\n"

@@ -31,7 +31,7 @@
 #include "console/scan_number.h"
 #include "errors/run_time_error.h"
 #include "numeric/real.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "tools/pattern_sweep.h"
 
 namespace {

@@ -1,31 +1,10 @@
-// The x87 unit's set-up and the rewriting of its exception flags, for GCC and Clang on x86. With the
-// software Extended there is no unit to set: the word is then only remembered per thread.
-#include "numeric/x87.h"
-
+// The x87 unit's set-up and the rewriting of its exception flags, for GCC and Clang on x86.
 #include <cfenv>
 
-#include "numeric/real.h"  // VELMORAS_SOFT_EXTENDED
+#include "numeric/settings.h"
 
 namespace velmoras {
 
-#if VELMORAS_SOFT_EXTENDED
-namespace {
-thread_local std::uint16_t g_word = kProgramControlWord;
-}  // namespace
-
-std::uint16_t ReadControlWord() { return g_word; }
-void WriteControlWord(std::uint16_t word) { g_word = word; }
-// binary128 arithmetic (Power's steps) rounds to nearest: the only setting it reads.
-bool SetUpExtendedArithmetic() {
-  g_word = kProgramControlWord;
-  return std::fesetround(FE_TONEAREST) == 0;
-}
-ArithmeticSettingsGuard::ArithmeticSettingsGuard() : saved_(ReadControlWord()) {}
-ArithmeticSettingsGuard::~ArithmeticSettingsGuard() {
-  WriteControlWord(saved_);
-  std::feclearexcept(FE_ALL_EXCEPT);
-}
-#else
 bool SetUpExtendedArithmetic() {
   WriteControlWord(kProgramControlWord);
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -59,6 +38,5 @@ void ClearExceptionFlags(std::uint16_t mask) {
   if ((flags & mask) != 0)
     WriteExceptionFlags(flags & ~mask);
 }
-#endif
 
 }  // namespace velmoras
