@@ -43,16 +43,34 @@ void ShowEntryText(Console& console, EntryScreen& screen, const EntryLine& line,
   const std::size_t end = std::max(line.text.size(), screen.shownLength);
   if (from < end)
     ShowFirstOutput(console);
-  for (std::size_t i = from; i < end; ++i) {
+  // A screen line's part at a time: the text's characters, then blanks where the text no longer
+  // reaches.
+  static constexpr std::string_view kBlanks = "                                                                ";
+  const std::string_view text = line.text;
+  for (std::size_t i = from; i < end;) {
     Cell at = PositionOf(console, screen, i);
     if (at.line > console.state.windowBottom) {
       ScrollIntoWindow(console, screen, at.line);
       at = PositionOf(console, screen, i);
     }
-    if (at.line < console.state.windowTop)
-      continue;  // scrolled away above the window
-    const unsigned char c = i < line.text.size() ? static_cast<unsigned char>(line.text[i]) : ' ';
-    console.platform.PutCell({at.line, at.column}, c, console.state.textColour);
+    const std::size_t onLine = static_cast<std::size_t>(std::max(1, console.state.lineWidth - at.column + 1));
+    const std::size_t partEnd = std::min(end, i + onLine);
+    if (at.line < console.state.windowTop) {  // scrolled away above the window
+      i = partEnd;
+      continue;
+    }
+    if (i < text.size()) {
+      const std::string_view characters = text.substr(i, partEnd - i);
+      console.platform.PutText({at.line, at.column}, characters, console.state.textColour);
+      at.column += static_cast<int>(characters.size());
+      i += characters.size();
+    }
+    while (i < partEnd) {
+      const std::string_view blanks = kBlanks.substr(0, partEnd - i);
+      console.platform.PutText({at.line, at.column}, blanks, console.state.textColour);
+      at.column += static_cast<int>(blanks.size());
+      i += blanks.size();
+    }
   }
   screen.shownLength = line.text.size();
 }

@@ -131,8 +131,21 @@ void WriteText(Console& console, std::string_view text) {
     console.state.outputColumn += static_cast<int>(text.size());
     return;
   }
-  for (const char c : text)
-    WriteChar(console, static_cast<unsigned char>(c));
+  if (text.empty())
+    return;
+  // On the screen as WriteChar would put each character, a line's part at a time.
+  ConsoleState& state = console.state;
+  FollowScreen(console);
+  ShowFirstOutput(console);
+  while (!text.empty()) {
+    if (state.cursorColumn > state.lineWidth)  // the pending wrap
+      EndScreenLine(console);
+    const std::size_t room = static_cast<std::size_t>(std::max(1, state.lineWidth - state.cursorColumn + 1));
+    const std::string_view part = text.substr(0, room);
+    console.platform.PutText({state.cursorLine, state.cursorColumn}, part, state.textColour);
+    state.cursorColumn += static_cast<int>(part.size());
+    text.remove_prefix(part.size());
+  }
 }
 
 void EndLine(Console& console) {

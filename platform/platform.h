@@ -94,6 +94,14 @@ class Platform : public BlockAllocator {
   // during a key wait). After Resumed, TakeOverConsole takes the terminal over again.
   virtual ScreenChange TakeScreenChange() { return ScreenChange::None; }
   virtual void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) = 0;
+  // The characters of text in the cells from at rightwards, on at's line: the same as a PutCell for
+  // each, one column after the other.
+  virtual void PutText(ScreenPosition at, std::string_view text, TextColour colour) {
+    for (const char c : text) {
+      PutCell(at, static_cast<std::uint8_t>(c), colour);
+      ++at.column;
+    }
+  }
   // Lines top..bottom scroll up by one; the bottom line comes in blank in colour.
   virtual void ScrollUp(int top, int bottom, TextColour colour) = 0;
   virtual void PlaceCursor(ScreenPosition at) = 0;

@@ -212,6 +212,10 @@ void PosixPlatform::PutCell(ScreenPosition at, std::uint8_t character, TextColou
   BeforeDrawing();
   terminal_.PutCell(at, character, colour);
 }
+void PosixPlatform::PutText(ScreenPosition at, std::string_view text, TextColour colour) {
+  BeforeDrawing();
+  terminal_.PutText(at, text, colour);
+}
 void PosixPlatform::ScrollUp(int top, int bottom, TextColour colour) {
   BeforeDrawing();
   terminal_.ScrollUp(top, bottom, colour);

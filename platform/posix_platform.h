@@ -48,6 +48,7 @@ class PosixPlatform final : public Platform {
   ScreenPosition ScreenCursor() override;
   ScreenChange TakeScreenChange() override;
   void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) override;
+  void PutText(ScreenPosition at, std::string_view text, TextColour colour) override;
   void ScrollUp(int top, int bottom, TextColour colour) override;
   void PlaceCursor(ScreenPosition at) override;
   void ShowCursor(CursorShape shape) override;

@@ -194,6 +194,11 @@ void Terminal::PutCell(ScreenPosition at, std::uint8_t character, TextColour col
     screen_.PutCell(at, character, colour, Size());
 }
 
+void Terminal::PutText(ScreenPosition at, std::string_view text, TextColour colour) {
+  if (fd_ >= 0)
+    screen_.PutText(at, text, colour, Size());
+}
+
 void Terminal::ScrollUp(int top, int bottom, TextColour colour) {
   if (fd_ >= 0)
     screen_.ScrollUp(top, bottom, colour);

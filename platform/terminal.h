@@ -40,6 +40,7 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   ScreenChange TakeScreenChange();
 
   void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour);
+  void PutText(ScreenPosition at, std::string_view text, TextColour colour);
   // Lines top..bottom scroll up by one; the line that comes in is blank in colour.
   void ScrollUp(int top, int bottom, TextColour colour);
   void PlaceCursor(ScreenPosition at);

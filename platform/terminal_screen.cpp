@@ -130,8 +130,11 @@ void ScreenWriter::Pen(TextColour colour) {
 }
 
 void ScreenWriter::Move(ScreenPosition at) {
-  if (!cursorKnown_ || cursor_.line != at.line || cursor_.column != at.column)
+  const bool sameLine = cursorKnown_ && cursor_.line == at.line;
+  if (!sameLine || (cursor_.column != at.column && at.column != 1))
     AppendMove(out_, at);
+  else if (cursor_.column != at.column)
+    out_ += '\r';  // to the start of the same line a carriage return does
   cursorKnown_ = true;
   cursor_ = at;
 }
@@ -171,6 +174,37 @@ void ScreenWriter::PutCell(ScreenPosition at, std::uint8_t character, TextColour
   drawn_ = true;
   if (out_.size() >= kDrawingFlushBytes)
     Flush();
+}
+
+void ScreenWriter::PutText(ScreenPosition at, std::string_view text, TextColour colour,
+                           ScreenSize size) {
+  if (at.line < 1 || at.line > size.lines || at.column < 1 || at.column > size.columns)
+    return;  // never outside the device as it now is
+  // The cells past the device's last column are not drawn, as PutCell leaves them.
+  text = text.substr(0, static_cast<std::size_t>(size.columns - at.column + 1));
+  // In pieces that fit in the room reserved beyond the flush mark (a glyph takes up to 3 bytes).
+  constexpr std::size_t kPiece = 64;
+  for (; !text.empty(); text.remove_prefix(std::min(text.size(), kPiece))) {
+    const std::string_view piece = text.substr(0, kPiece);
+    Hide();
+    Pen(colour);
+    Move(at);
+    if (std::all_of(piece.begin(), piece.end(), [](char c) { return c >= 32 && c < 127; }))
+      out_ += piece;  // shown as themselves
+    else
+      for (const char c : piece)
+        AppendGlyph(static_cast<std::uint8_t>(c));
+    at.column += static_cast<int>(piece.size());
+    if (at.column <= size.columns) {
+      cursor_.column = at.column;
+    } else {
+      cursor_.column = size.columns;
+      cursorKnown_ = false;  // the terminal holds its cursor in the last column, a wrap pending
+    }
+    drawn_ = true;
+    if (out_.size() >= kDrawingFlushBytes)
+      Flush();
+  }
 }
 
 void ScreenWriter::ScrollUp(int top, int bottom, TextColour colour) {

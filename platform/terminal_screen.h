@@ -52,6 +52,9 @@ class ScreenWriter {
 
   // Cells outside size are not drawn.
   void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour, ScreenSize size);
+  // The cells of text from at rightwards on at's line, as a PutCell for each: one pen and one move
+  // for the whole run.
+  void PutText(ScreenPosition at, std::string_view text, TextColour colour, ScreenSize size);
   // Lines top..bottom scroll up by one; the line that comes in is blank in colour. A band of one line
   // is blanked: terminals ignore a scrolling region of one line.
   void ScrollUp(int top, int bottom, TextColour colour);

@@ -1,6 +1,7 @@
 # The text screen and keyboard on a real terminal: the key decoder and glyphs as tables, and the real
 # program run in a pseudo-terminal whose screen libvterm keeps.
 velmoras_test(key_decoder_test key_decoder_test.cpp)
+velmoras_test(screen_writer_test screen_writer_test.cpp)
 
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 velmoras_program_test(terminal_e2e_test terminal_e2e_test.cpp LIBS PkgConfig::VTERM util)
