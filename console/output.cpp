@@ -73,6 +73,9 @@ bool FollowScreen(Console& console) {
   // when it grew, or drawn for a size that changed again meanwhile) is blanked.
   for (int line = state.cursorLine + 1; line <= state.windowBottom; ++line)
     platform.ScrollUp(line, line, state.textColour);
+  // The blanking moved the terminal's cursor: it goes back to the console's, so that whatever asks
+  // the terminal next (another resize, the end of the run) finds it where output goes on.
+  platform.PlaceCursor({state.cursorLine, state.cursorColumn});
   return true;
 }
 

@@ -113,6 +113,25 @@ TEST(TerminalSizes, AResizeDuringTheRunTakesTheTerminalAsItNowIs) {
   ExpectGivenBack(t, 30);
 }
 
+// Two resizes during the pause, smaller then back: the line blanked below the pause's text after the
+// first must not leave the terminal's cursor there for the second to report, so the shell's prompt
+// comes right below the text.
+TEST(TerminalSizes, ResizesDuringThePauseKeepTheCursorBelowItsText) {
+  Terminal t;
+  ASSERT_TRUE(AnswerAll(t, {"0"}));
+  ASSERT_TRUE(t.WaitForRow(7, "Hit any key to return to system"));
+  for (const auto& [rows, columns] : {std::pair{15, 60}, std::pair{25, 80}}) {
+    t.queried = false;
+    t.ResizeScreen(rows, columns);
+    ASSERT_TRUE(t.WaitFor([&] { return t.queried; })) << rows;  // the program asked where it stands
+    t.Pump(100);
+  }
+  t.Send("x");
+  EXPECT_TRUE(EndedNormally(t.Exit()));
+  EXPECT_EQ(t.cursor.row + 1, 8);
+  EXPECT_EQ(t.cursor.col + 1, 1);
+}
+
 // A closed standard input counts as redirected and empty; a closed standard output as redirected.
 TEST(TerminalStreams, AClosedStandardStreamIsTakenAsTheNullDevice) {
   {
