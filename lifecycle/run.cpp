@@ -141,9 +141,14 @@ void StartUp(Run& run) {
     case MemoryReport::ArenaDamaged: RunTimeError(messages::kMemoryArenaError);
     case MemoryReport::Refused: RunTimeError(messages::kFarHeapCorrupt);
   }
-  run.state.savedBreakChecking = platform.BreakChecking();
-  run.state.breakCheckingSaved = true;
-  platform.SetBreakChecking(false);
+  // The break is read from the keyboard as a key of its own. Standard input that is not the keyboard
+  // leaves the system's break checking as it is: a run that reads a pipe can still be interrupted,
+  // and the interrupt ends it as the break key would.
+  if (!run.console.state.fromStandardInput) {
+    run.state.savedBreakChecking = platform.BreakChecking();
+    run.state.breakCheckingSaved = true;
+    platform.SetBreakChecking(false);
+  }
   platform.SetUpFloatingPoint();  // the routine starts from the start settings
 }
 

@@ -188,7 +188,15 @@ std::string_view PosixPlatform::StandardInputAhead() {
   char* buffer = input_ ? input_.get() : &inputByte_;
   if (inputNext_ == inputSize_ && !inputEnded_) {
     FlushStandardOutput();
-    const ssize_t n = ReadWaiting(STDIN_FILENO, buffer, input_ ? kInputChunk : 1);
+    // An interrupt from the terminal's signal keys, before the read or while it waits (or at the end
+    // it may have caused, of a pipe whose writer it ended), is the break.
+    if (terminal_.TakeInterrupt())
+      RaiseBreak();
+    const ssize_t n = ReadWaiting(STDIN_FILENO, buffer, input_ ? kInputChunk : 1, &Terminal::Interrupted);
+    if (terminal_.TakeInterrupt()) {
+      inputSize_ = inputNext_ = 0;
+      RaiseBreak();
+    }
     if (n < 0) {
       inputSize_ = inputNext_ = 0;
       RunTimeError(ReadFailure(errno));

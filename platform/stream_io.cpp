@@ -9,13 +9,14 @@
 namespace velmoras {
 namespace {
 
-// Waits until fd is ready for events; false when poll itself fails.
-bool WaitReady(int fd, short events) {
+// Waits until fd is ready for events; false when poll itself fails, or when a signal broke the wait
+// off and stop says so (errno EINTR).
+bool WaitReady(int fd, short events, bool (*stop)() = nullptr) {
   pollfd p{fd, events, 0};
   for (;;) {
     if (::poll(&p, 1, -1) >= 0)
       return true;  // ready, or in error: the next call says which
-    if (errno != EINTR)
+    if (errno != EINTR || (stop != nullptr && stop()))
       return false;
   }
 }
@@ -42,16 +43,19 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
+ssize_t ReadWaiting(int fd, char* buffer, std::size_t size, bool (*stop)()) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);
     if (n >= 0)
       return n;
-    if (errno == EINTR)
+    if (errno == EINTR) {
+      if (stop != nullptr && stop())
+        return -1;
       continue;
+    }
     if (errno != EAGAIN && errno != EWOULDBLOCK)
       return -1;
-    if (!WaitReady(fd, POLLIN))
+    if (!WaitReady(fd, POLLIN, stop))
       return -1;
   }
 }

@@ -15,7 +15,8 @@ namespace velmoras {
 bool WriteAll(int fd, std::string_view bytes);
 
 // Reads up to size bytes, waiting as long as needed for the first one. Returns how many were read,
-// 0 at the end of the stream, -1 with errno set on a failure.
-ssize_t ReadWaiting(int fd, char* buffer, std::size_t size);
+// 0 at the end of the stream, -1 with errno set on a failure. A wait broken off by a signal goes on,
+// unless stop says so: then -1 with errno EINTR.
+ssize_t ReadWaiting(int fd, char* buffer, std::size_t size, bool (*stop)() = nullptr);
 
 }  // namespace velmoras

@@ -106,6 +106,7 @@ void Terminal::EnterRawMode() {
   while (::tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {}  // not TCSAFLUSH: keys typed
   g_signal.run = raw;                                                     // ahead stay
   raw_ = true;
+  NoteSignalKeys();
   Publish();
   // Keys typed before the take-over were read under the modes found: with ICRNL a typed Enter
   // became a line feed. Those queued now are taken as they were typed.
@@ -143,6 +144,7 @@ void Terminal::ApplyAll() {
   // The run's modes again: the shell has had the terminal in its own modes meanwhile.
   while (::tcsetattr(fd_, TCSANOW, &g_signal.run) != 0 && errno == EINTR) {}
   raw_ = true;
+  NoteSignalKeys();
   screen_.Reapply();
   Publish();
 }
@@ -172,6 +174,7 @@ void Terminal::GiveBack(ScreenPosition at) {
       RemoveHandlers();
   }
   remembered_ = reapply_ = raw_ = false;
+  NoteSignalKeys();
   screen_.Forget();
 }
 
@@ -185,8 +188,25 @@ void Terminal::SetSignalKeys(bool on) {
   if (!raw_ || ::tcgetattr(fd_, &t) != 0)
     return;
   t.c_lflag = on ? (t.c_lflag | ISIG) : (t.c_lflag & ~ISIG);
-  g_signal.run = t;
+  {
+    SignalsBlocked blocked;
+    g_signal.run = t;
+  }
   ::tcsetattr(fd_, TCSANOW, &t);
+  NoteSignalKeys();
+}
+
+void Terminal::NoteSignalKeys() {
+  g_signal.interruptIsBreak = raw_ && (g_signal.run.c_lflag & ISIG) ? 1 : 0;
+}
+
+bool Terminal::Interrupted() { return g_signal.interrupted != 0; }
+
+bool Terminal::TakeInterrupt() {
+  if (!g_signal.interrupted)
+    return false;
+  g_signal.interrupted = 0;
+  return true;
 }
 
 void Terminal::PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) {

@@ -58,6 +58,11 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   // program's console; otherwise off and left alone.
   bool SignalKeys();
   void SetSignalKeys(bool on);
+  // Whether an interrupt came while the signal keys were on for the run (so that Ctrl-C is the run's
+  // break, not an ending), and has not yet been taken. Safe to ask at any time.
+  static bool Interrupted();
+  // As Interrupted, and taken: the next call gives false until another one comes.
+  bool TakeInterrupt();
 
   // The next key, waiting as long as needed; the break key once the terminal has gone; ScreenChanged
   // when a resize or a resume came during the wait.
@@ -85,6 +90,7 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   void EnterRawMode();
   void Publish();           // the signal handlers' copy of the give-back, after the state changed
   void ApplyAll();          // puts the run's state on the terminal again (after a stop)
+  void NoteSignalKeys();    // the handlers told whether SIGINT is now the run's break
 
   int fd_ = -1;
   bool linuxConsole_ = false;       // TERM=linux: its own cursor shapes, no DCS queries

@@ -16,8 +16,9 @@ namespace {
 
 // Every signal whose default action ends the process, but SIGPIPE and SIGXFSZ (ignored: a failed
 // write is not reported) and SIGKILL. The real-time signals are added when the handlers are set.
+// SIGINT has a handler of its own (OnInterrupt).
 constexpr int kEndingSignals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+    SIGHUP, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
     SIGPWR, SIGSTKFLT, SIGSYS,
     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,  // faults: handled on the alternate stack
 };
@@ -37,6 +38,7 @@ alignas(16) char g_alternateStack[64 * 1024];
 
 void EveryHandledSignal(sigset_t& set) {
   sigemptyset(&set);
+  sigaddset(&set, SIGINT);
   for (const int s : kEndingSignals)
     sigaddset(&set, s);
   for (const int s : kNoticedSignals)
@@ -55,6 +57,20 @@ void Wake() {
 void OnEndingSignal(int signal) {
   UndoTakeOver(true, {});
   ::raise(signal);  // the handler was reset to the default action on entry (SA_RESETHAND)
+}
+
+// The run's break while it is one (noted, and the key or input wait woken), otherwise an ending.
+void OnInterrupt(int signal) {
+  if (g_signal.interruptIsBreak) {
+    g_signal.interrupted = 1;
+    Wake();
+    return;
+  }
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  ::sigaction(signal, &plain, nullptr);
+  OnEndingSignal(signal);
 }
 
 void OnNoticedSignal(int signal) {
@@ -129,6 +145,7 @@ void InstallHandlers() {
     ::sigaction(signal, &action, nullptr);
     g_handled[g_handledCount++] = {signal, found};
   };
+  install(SIGINT, OnInterrupt, SA_NODEFER);
   for (const int s : kEndingSignals)
     install(s, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)

@@ -1,7 +1,8 @@
 // The signals that concern the controlling terminal. A process has one controlling terminal, so what
 // the handlers need is one record at file scope (g_signal), copied from the terminal's state whenever
 // that changes, never on a plain cell. Every signal whose default action ends the process gives the
-// terminal back and ends the process by the same signal; SIGTSTP gives it back and stops; SIGCONT and
+// terminal back and ends the process by the same signal, but SIGINT while it is the run's break
+// (SignalRecord::interruptIsBreak), which is only noted; SIGTSTP gives it back and stops; SIGCONT and
 // SIGWINCH only note that the terminal must be looked at again, which the program does before its
 // next output or key wait.
 #pragma once
@@ -26,6 +27,10 @@ struct SignalRecord {
   int wake[2] = {-1, -1};            // a pipe: a byte in it wakes a key wait (resize, resume)
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
+  // SIGINT is the run's break rather than an ending: the terminal's signal keys are on while the run
+  // has it (its standard input is redirected, so the keyboard is not read for Ctrl-C).
+  volatile sig_atomic_t interruptIsBreak = 0;
+  volatile sig_atomic_t interrupted = 0;  // such a SIGINT came and has not been taken
 };
 extern SignalRecord g_signal;
 

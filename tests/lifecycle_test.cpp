@@ -88,9 +88,14 @@ TEST(StartUp, EndsOrGoesOnAsTheMachineAllows) {
 }
 
 TEST(StartUp, TakesOverTheConsoleAndGivesBackOnlyWhatItTook) {
-  FakePlatform normal;
-  RunProgram(normal, SayOk);
-  EXPECT_EQ(normal.log, (std::vector<std::string>{"take over 24", "break off", "break on", "give back 1;1"}));
+  FakePlatform keyboard;  // the break is read as a key: the system's break checking is off meanwhile
+  keyboard.inputIsConsole = keyboard.outputIsConsole = true;
+  RunProgram(keyboard, SayOk);
+  EXPECT_EQ(keyboard.log, (std::vector<std::string>{"take over 24", "break off", "break on", "give back 2;1"}));
+
+  FakePlatform redirected;  // standard input redirected: break checking left as it is
+  RunProgram(redirected, SayOk);
+  EXPECT_EQ(redirected.log, (std::vector<std::string>{"take over 24", "give back 1;1"}));
 
   FakePlatform oldSystem;  // fails before the console is touched
   oldSystem.version = {2, 0};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -330,6 +331,52 @@ TEST(TmuxSignals, EndingSignalsGiveTheShellItsTerminalBack) {
     EXPECT_EQ(pane.Format("#{cursor_flag}"), "1");
   }
   std::remove(before.c_str());
+}
+
+// With standard input a pipe or a FIFO the keyboard is not read, and the terminal's signal keys are
+// left as found: Ctrl-C ends the run as the break key does (and the pipe's writer as it ends any
+// program), Ctrl-\ ends it by its signal, Ctrl-Z stops it for the shell. Each time the shell gets its
+// modes back.
+TEST(TmuxSignals, TheSignalKeysWorkWhileStandardInputIsAPipe) {
+  REQUIRE_TMUX();
+  const std::string before = std::string(::testing::TempDir()) + "velmoras_stty_p_" + std::to_string(getpid());
+  const std::string fifo = std::string(::testing::TempDir()) + "velmoras_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Pane pane(80, 25, kShell);
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("$"));
+  pane.Type("stty -g > " + before + "\r");
+  // The FIFO's writer is a background job, which the keys do not reach: the shell goes on to the
+  // status. (After an interrupt that ended a command of the line, it would abandon the rest.)
+  const std::string fromFifo = "(sleep 60 > " + fifo + " &); " + kProgram + " < " + fifo + "; echo rc=$?";
+  const struct {
+    std::string command;
+    const char* key;
+    const char* shown;  // what the pane shows once the key has acted
+  } cases[] = {
+      {"sleep 60 | " + kProgram, "C-c", "? *Break*"},
+      {fromFifo, "C-c", "rc=0"},
+      {fromFifo, "C-\\", "rc=131"},
+      {"sleep 60 | " + kProgram, "C-z", "Stopped"},
+  };
+  int tried = 0;
+  for (const auto& c : cases) {
+    const std::string key = c.key;
+    const std::string same = "same-modes-" + std::to_string(++tried);
+    pane.Type("clear; " + c.command + "\r");
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Rows().at(2) == "?"; })) << key;  // reading its input
+    pane.Keys({key});
+    ASSERT_TRUE(pane.WaitForText(c.shown)) << key;
+    if (key == "C-c") {  // the break's own ending: *Break* after the prompt
+      EXPECT_EQ(pane.Rows().at(2).rfind("? *Break*", 0), 0u);
+    }
+    if (key == "C-z")
+      pane.Type("kill %1\r");
+    pane.Type("stty -g | cmp -s - " + before + " && echo " + same + "\r");
+    EXPECT_TRUE(pane.WaitForText(same)) << key;
+  }
+  std::remove(before.c_str());
+  std::remove(fifo.c_str());
 }
 
 TEST(TmuxKeys, TheKeypadInApplicationModeTypesItsDigitsPointAndEnter) {
