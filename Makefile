@@ -21,17 +21,33 @@ program:
 run: program
 	./$(BUILD)/velmoras
 
-# Installs the programs, their manual pages and the README under PREFIX (sudo make install for the
-# default /usr/local); make install PREFIX=$$HOME/.local for a user's own.
+# Run as root (sudo make install) in a tree that is someone else's, a target gives the build folder
+# back to the tree's owner, so that nothing in it is left that the user cannot write.
+GIVE_BACK_BUILD = if [ "$$(id -u)" = 0 ] && [ "$$(stat -c %u .)" != 0 ]; then \
+                    chown -R --reference=. $(BUILD); fi
+
+# Installs the programs (stripped), their manual pages, the README, the licence and the examples
+# under PREFIX (sudo make install for the default /usr/local); make install PREFIX=$$HOME/.local for
+# a user's own. make uninstall with the same PREFIX takes them away.
 install:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) --target installed_programs -j $(JOBS)
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	@$(GIVE_BACK_BUILD)
 
-# The Debian package $(BUILD)/velmoras_<version>_<arch>.deb (CPack; dpkg-deb and dpkg-shlibdeps).
-package:
+.PHONY: uninstall
+uninstall:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) --target package -j $(JOBS)
+	cmake --build $(BUILD) --target installed_programs -j $(JOBS)
+	packaging/uninstall.sh $(BUILD) $(PREFIX)
+	@$(GIVE_BACK_BUILD)
+
+# The Debian package $(BUILD)/velmoras_<version>_<arch>.deb, built as Debian builds packages:
+# linked with the shared libraries, hardened by dpkg-buildflags, in a build folder of its own
+# ($(BUILD)/deb).
+package:
+	packaging/build-deb.sh $(BUILD)/deb $(BUILD) $(JOBS)
+	@$(GIVE_BACK_BUILD)
 
 test:
 	tools/install-test-deps.sh

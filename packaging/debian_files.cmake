@@ -9,8 +9,18 @@ set(doc ${root}/usr/share/doc/velmoras)
 
 file(COPY ${CPACK_VELMORAS_PACKAGING_DIR}/copyright DESTINATION ${doc})
 configure_file(${CPACK_VELMORAS_PACKAGING_DIR}/changelog.in ${doc}/changelog @ONLY)
-file(COPY ${CPACK_VELMORAS_PACKAGING_DIR}/lintian-overrides/velmoras
-     DESTINATION ${root}/usr/share/lintian/overrides)
+# The package's copyright file holds the licence: no second copy of it.
+file(REMOVE ${doc}/LICENSE)
+
+# The programs stripped as Debian strips them: no symbols, no compiler's comment, no notes.
+file(GLOB programs ${root}/usr/bin/*)
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${CPACK_VELMORAS_STRIP} --remove-section=.comment --remove-section=.note
+                          --strip-unneeded ${program} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "strip ${program} failed")
+  endif()
+endforeach()
 
 file(GLOB pages ${root}/usr/share/man/man1/*.1)
 foreach(file IN LISTS pages ITEMS ${doc}/changelog)

@@ -16,7 +16,11 @@ if(TARGET velmoras-draw)
   install(TARGETS velmoras-draw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/man/velmoras-draw.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmoras)
+# The README with the picture it shows, the licence, and the example sections (their lines end with
+# CR, as the program reads them).
+set(velmoras_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmoras)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${velmoras_doc})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${velmoras_doc}/examples)
 
 # What `make install` builds before it installs: every program that exists.
 add_custom_target(installed_programs)
@@ -51,7 +55,8 @@ if(TARGET velmoras-draw)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
          "\nvelmoras-draw draws a section typed for velmoras as one SVG picture.")
 endif()
-# The dependencies are what dpkg-shlibdeps finds: none for a statically linked program.
+# The dependencies are what dpkg-shlibdeps finds (packaging/build-deb.sh links the programs with the
+# shared libraries; a statically linked build has none).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)  # the programs without their symbols, as Debian installs them
@@ -59,4 +64,5 @@ set(CPACK_STRIP_FILES ON)  # the programs without their symbols, as Debian insta
 # pages and changelog compressed, are put into CPack's staging folder before it is packed.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian_files.cmake)
 set(CPACK_VELMORAS_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(CPACK_VELMORAS_STRIP ${CMAKE_STRIP})
 include(CPack)

@@ -1,6 +1,8 @@
-# Installing and packaging: the program installed into a temporary prefix and from the Debian package,
-# each run on a transcript; lintian on the package; the manual pages through mandoc's checker. A few
-# seconds each, labelled packaging (ctest -L packaging runs them alone).
+# Installing and packaging: the program installed into a temporary prefix and uninstalled again, and
+# the Debian package built as make package builds it (a build folder of its own, BUILD/deb: the first
+# run compiles the programs again, some 15 s on 4 cores), each run on a transcript and the examples;
+# lintian on the package; the manual pages through mandoc's checker. Labelled packaging (ctest -L
+# packaging runs them alone).
 # The package is made and run on the build machine: not in a cross build.
 if(CMAKE_CROSSCOMPILING)
   return()
@@ -15,4 +17,4 @@ add_test(NAME manual_pages_lint
          COMMAND sh -c "for page; do out=$(mandoc -Tlint -W style \"$page\" 2>&1) && [ -z \"$out\" ] || { echo \"$out\"; exit 1; }; done"
                  lint ${PROJECT_BINARY_DIR}/man/velmoras.1 ${PROJECT_BINARY_DIR}/man/velmoras-draw.1)
 set_tests_properties(install_into_a_prefix debian_package manual_pages_lint PROPERTIES
-                     LABELS packaging TIMEOUT 300)
+                     LABELS packaging TIMEOUT 900)
