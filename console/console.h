@@ -2,6 +2,7 @@
 // numbers and line ends onto the text screen or, when standard output is redirected, as bytes.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "numeric/real.h"
@@ -31,6 +32,9 @@ struct ConsoleState {
 struct Console {
   Platform& platform;
   ConsoleState state{};
+  // Told of each line that an answer reads, as read, before it is scanned (the page keeps them for
+  // its transcript); may be empty.
+  std::function<void(std::string_view line)> lineRead{};
 };
 
 // Fills the state from the machine: the two redirection flags, the screen's geometry and cursor.

@@ -409,6 +409,8 @@ void InputReal(Console& console, Real& target) {
   for (;;) {
     WriteText(console, kPrompt);
     const std::string_view text = ReadEntry(console, storage);
+    if (console.lineRead)
+      console.lineRead(text);
     EndLine(console);
     if (console.state.toStandardOutput && !console.state.fromStandardInput)
       EndScreenLine(console);

@@ -104,59 +104,53 @@ std::string QuestionText(const Asked& asked) {
   return {};
 }
 
-// The section as the routine's observer is told of it during the replay.
-struct SectionRecorder {
-  DrawnSection section;
-  std::optional<Asked> lastAsked;   // the question asked last
-  std::size_t answersTaken = 0;     // answers accepted
-  bool inSums = false, inCentroid = false;
-  std::string nodeNumber;
-  Real nodeX;
+}  // namespace
 
-  void EntryEnds() {
-    if (!inSums && !section.areas.empty())
-      section.areas.back().complete = true;
-  }
+void SectionRecorder::EntryEnds() {
+  if (!inSums && !section.areas.empty())
+    section.areas.back().complete = true;
+}
 
-  SectionObserver Observer() {
-    SectionObserver observer;
-    observer.asking = [this](const Asked& asked) {
-      lastAsked = asked;
-      if (asked.question == Question::NodeCount) {
-        EntryEnds();
-        section.areas.emplace_back().number = Printed(asked.area);
-      }
-    };
-    observer.taken = [this](const Asked& asked, Real value) {
-      ++answersTaken;
-      switch (asked.question) {
-        case Question::AreaCount: break;
-        case Question::NodeCount: section.areas.back().nodeCount = value; break;
-        case Question::Weight: section.areas.back().weight = value; break;
-        case Question::NodeX: nodeX = value; break;
-        case Question::NodeY: section.areas.back().nodes.push_back(DrawnNode{Printed(asked.node), nodeX, value});
-      }
-    };
-    observer.summing = [this](Real) {
+SectionObserver SectionRecorder::Observer() {
+  SectionObserver observer;
+  observer.asking = [this](const Asked& asked) {
+    lastAsked = asked;
+    if (asked.question == Question::NodeCount) {
       EntryEnds();
-      inSums = true;
-      section.failedArea = section.failedArea ? *section.failedArea + 1 : 0;
-    };
-    observer.centring = [this] {
-      EntryEnds();
-      inCentroid = true;
-    };
-    observer.computed = [this](const SectionResults& results) {
-      section.values = results;
-      section.xc = results.xc;
-      section.yc = results.yc;
-      const Real values[] = {results.area, results.xc, results.yc, results.ix, results.iy, results.ixy};
-      for (std::size_t i = 0; i < std::size(kResultLabels); ++i)
-        section.results.push_back(std::string(kResultLabels[i]) + FormatReal(values[i]) + " ");
-    };
-    return observer;
-  }
-};
+      section.areas.emplace_back().number = Printed(asked.area);
+    }
+  };
+  observer.taken = [this](const Asked& asked, Real value) {
+    ++answersTaken;
+    switch (asked.question) {
+      case Question::AreaCount: break;
+      case Question::NodeCount: section.areas.back().nodeCount = value; break;
+      case Question::Weight: section.areas.back().weight = value; break;
+      case Question::NodeX: nodeX = value; break;
+      case Question::NodeY: section.areas.back().nodes.push_back(DrawnNode{Printed(asked.node), nodeX, value});
+    }
+  };
+  observer.summing = [this](Real) {
+    EntryEnds();
+    inSums = true;
+    section.failedArea = section.failedArea ? *section.failedArea + 1 : 0;
+  };
+  observer.centring = [this] {
+    EntryEnds();
+    inCentroid = true;
+  };
+  observer.computed = [this](const SectionResults& results) {
+    section.values = results;
+    section.xc = results.xc;
+    section.yc = results.yc;
+    const Real values[] = {results.area, results.xc, results.yc, results.ix, results.iy, results.ixy};
+    for (std::size_t i = 0; i < std::size(kResultLabels); ++i)
+      section.results.push_back(std::string(kResultLabels[i]) + FormatReal(values[i]) + " ");
+  };
+  return observer;
+}
+
+namespace {
 
 // How the replay ended.
 enum class Ending { Results, Failure, InputEnded, Break };

@@ -48,6 +48,21 @@ struct DrawnSection {
   std::optional<Real> xc, yc;             // the centroid the routine computed
 };
 
+// The section as the routine's observer tells of it, built up as the run goes on (a replay here; the
+// page draws it after each answer).
+struct SectionRecorder {
+  DrawnSection section;
+  std::optional<Asked> lastAsked;  // the question asked last
+  std::size_t answersTaken = 0;    // answers accepted
+  bool inSums = false, inCentroid = false;
+  std::string nodeNumber;
+  Real nodeX;
+
+  void EntryEnds();  // the last area's entry is complete
+  // Callbacks that fill the record; the recorder must outlive the run.
+  SectionObserver Observer();
+};
+
 // Input that is not a dialogue the program could have had. line counts from 1; 0 when the trouble is
 // the whole input's (larger than any dialogue, or a failed read).
 struct BadInput {

@@ -1,0 +1,45 @@
+// The program's entry point in WebAssembly: the routine run on the web platform, in the page's Web
+// Worker or under node. In the page the routine is watched: after each answer the section is drawn
+// by velmoras-draw's SVG writer and handed to the page, and each line an answer reads is handed over
+// for the page's transcript.
+#include <string>
+
+#include "app/section.h"
+#include "app/section_observer.h"
+#include "draw/dialogue.h"
+#include "draw/svg.h"
+#include "lifecycle/run.h"
+#include "numeric/x87.h"
+#include "platform/web_host.h"
+#include "platform/web_platform.h"
+
+namespace {
+
+void Draw(const velmoras::draw::DrawnSection& section) {
+  const std::string svg = velmoras::draw::DrawSvg(section);
+  velmoras_host_drawing(svg.data(), static_cast<int>(svg.size()));
+}
+
+}  // namespace
+
+int main() {
+  using namespace velmoras;
+  WebPlatform platform(SetUpExtendedArithmetic);
+  if (!velmoras_host_watches())
+    return RunProgram(platform, RunSection);
+
+  draw::SectionRecorder recorder;
+  SectionObserver observer = recorder.Observer();
+  observer.taken = [&recorder, taken = std::move(observer.taken)](const Asked& asked, Real value) {
+    taken(asked, value);
+    Draw(recorder.section);
+  };
+  const int status = RunProgram(platform, [&observer](Run& run) {
+    run.console.lineRead = [](std::string_view line) {
+      velmoras_host_line_read(line.data(), static_cast<int>(line.size()));
+    };
+    RunObservedSection(run, observer);
+  });
+  Draw(recorder.section);
+  return status;
+}
