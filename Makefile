@@ -101,5 +101,25 @@ valgrind:
 bench:
 	bench/run.sh
 
+# The program in a web page (README, "In a browser"): make web builds the site into $(WEB)/site and
+# the stream build $(WEB)/velmoras.mjs (node); make serve serves the site on 127.0.0.1:$(PORT);
+# make test-web runs the transcript checks under node and the page in Debian's chromium.
+WEB ?= build-web
+PORT ?= 8080
+.PHONY: web serve test-web
+web:
+	tools/install-web-deps.sh
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORAS_WEB_OUTPUT=$(abspath $(WEB))
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB)/cmake --target velmoras-stream velmoras-page \
+	  -j $(JOBS)
+	web/site.sh $(WEB)
+
+serve: web
+	node web/serve.mjs $(WEB)/site $(PORT)
+
+test-web: web program
+	web/test.sh $(WEB) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SOFT_BUILD) build-sanitize build-cross
+	rm -rf $(BUILD) $(SOFT_BUILD) build-sanitize build-cross $(WEB)

@@ -4,7 +4,9 @@
 # browser driver) into web/node_modules.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-packages.sh emscripten nodejs npm binaryen chromium
+tools/install-packages.sh emscripten nodejs binaryen chromium
+# npm comes with some builds of node (not with Debian's): its own package only when it is missing.
+command -v npm >/dev/null || tools/install-packages.sh npm
 if [ ! -d web/node_modules/@xterm/xterm ] || [ ! -d web/node_modules/puppeteer-core ] ||
    [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --no-audit --no-fund)
