@@ -112,7 +112,7 @@ web:
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DVELMORAS_WEB_OUTPUT=$(abspath $(WEB))
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB)/cmake --target velmoras-stream velmoras-page \
-	  -j $(JOBS)
+	  power_digest -j $(JOBS)
 	web/site.sh $(WEB)
 
 serve: web

@@ -15,8 +15,11 @@ int velmoras_host_environment(const char* name, char* value, int size);
 // Reads up to size bytes of standard input, waiting as long as needed for the first: how many were
 // read, 0 at its end, -1 when reading failed.
 int velmoras_host_read_input(char* buffer, int size);
-// Writes every byte to standard output; a failure is not reported.
-void velmoras_host_write_output(const char* bytes, int size);
+// Writes every byte to standard output: 0, or the error number of a write that failed (the rest is
+// dropped). A reader that went away (EPIPE) is no failure.
+int velmoras_host_write_output(const char* bytes, int size);
+// Writes every byte to standard error; a failure is not reported.
+void velmoras_host_write_error(const char* bytes, int size);
 
 // Sends bytes to the page's terminal.
 void velmoras_host_write_terminal(const char* bytes, int size);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "errors/messages.h"
@@ -75,10 +76,13 @@ void WebPlatform::WriteStandardOutput(std::string_view bytes) {
 void WebPlatform::FlushStandardOutput() {
   if (!output_.empty()) {
     const int size = static_cast<int>(output_.size());
-    if (terminal_)
+    if (terminal_) {
       velmoras_host_write_terminal(output_.data(), size);
-    else
-      velmoras_host_write_output(output_.data(), size);
+    } else {
+      const int error = velmoras_host_write_output(output_.data(), size);
+      if (error != 0 && lostOutput_.empty())
+        lostOutput_ = std::strerror(error);
+    }
     output_.clear();
   }
   screen_.Flush();
@@ -102,6 +106,10 @@ std::string_view WebPlatform::StandardInputAhead() {
 }
 
 void WebPlatform::TakeStandardInput(std::size_t count) { inputNext_ += count; }
+
+void WebPlatform::WriteStandardError(std::string_view bytes) {
+  velmoras_host_write_error(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 ScreenSize WebPlatform::ScreenGeometry() { return size_; }
 

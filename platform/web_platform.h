@@ -34,6 +34,8 @@ class WebPlatform final : public Platform, private ScreenWriter::Device, private
   void FlushStandardOutput() override;
   std::string_view StandardInputAhead() override;
   void TakeStandardInput(std::size_t count) override;
+  std::string_view LostOutput() override { return lostOutput_; }
+  void WriteStandardError(std::string_view bytes) override;
 
   ScreenSize ScreenGeometry() override;
   ScreenPosition ScreenCursor() override;
@@ -69,6 +71,7 @@ class WebPlatform final : public Platform, private ScreenWriter::Device, private
   ScreenWriter screen_;
   KeyReader keys_;
   std::string output_;          // standard output not yet written
+  std::string lostOutput_;      // the system's words for the first failed write to standard output
   static constexpr std::size_t kOutputChunk = 1 << 16;
   static constexpr std::size_t kInputChunk = 1 << 16;
   std::unique_ptr<char[]> input_;  // standard input read ahead

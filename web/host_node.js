@@ -11,6 +11,22 @@ mergeInto(LibraryManager.library, {
       }
       return velmorasNode.fs;
     },
+    // Writes every byte to fd: 0, or the error number of the write that failed (node's errno is
+    // negative); a reader gone away (EPIPE) counts as no failure.
+    write: function(fd, bytes, size) {
+      var fs = velmorasNode.files();
+      var done = 0;
+      while (done < size) {
+        try {
+          done += fs.writeSync(fd, HEAPU8, bytes + done, size - done);
+        } catch (error) {
+          if (velmorasNode.again(error)) continue;
+          if (error.code === 'EPIPE') return 0;
+          return Math.abs(error.errno | 0) || 5;  // EIO when node gives no number
+        }
+      }
+      return 0;
+    },
     // A descriptor that is not ready (a non-blocking pipe) is waited for briefly and tried again.
     again: function(error) {
       if (error.code !== 'EAGAIN') return false;
@@ -45,15 +61,11 @@ mergeInto(LibraryManager.library, {
 
   velmoras_host_write_output__deps: ['$velmorasNode'],
   velmoras_host_write_output: function(bytes, size) {
-    var fs = velmorasNode.files();
-    var done = 0;
-    while (done < size) {
-      try {
-        done += fs.writeSync(1, HEAPU8, bytes + done, size - done);
-      } catch (error) {
-        if (!velmorasNode.again(error)) return;  // a failed write is not reported
-      }
-    }
+    return velmorasNode.write(1, bytes, size);
+  },
+  velmoras_host_write_error__deps: ['$velmorasNode'],
+  velmoras_host_write_error: function(bytes, size) {
+    velmorasNode.write(2, bytes, size);
   },
 
   velmoras_host_write_terminal: function(bytes, size) {},

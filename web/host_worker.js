@@ -18,6 +18,10 @@ mergeInto(LibraryManager.library, {
   },
   velmoras_host_write_output: function(bytes, size) {
     velmorasHost.writeOutput(HEAPU8.slice(bytes, bytes + size));
+    return 0;
+  },
+  velmoras_host_write_error: function(bytes, size) {
+    velmorasHost.writeError(new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
   },
 
   velmoras_host_write_terminal: function(bytes, size) {

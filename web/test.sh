@@ -2,13 +2,15 @@
 # make test-web: the WebAssembly builds checked against the native program.
 #   web/test.sh WEB_BUILD NATIVE_BUILD
 # 1. The stream build under node: the transcript tests (the native suite's transcript_test, with node
-#    as the program's wrapper), and the differential check of transcripts on random sections.
+#    as the program's wrapper), the differential check of transcripts on random sections, and
+#    Power's digest against the native build's.
 # 2. The page in Debian's chromium (web/test-web.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 web="$(realpath "$1")"
 native="$(realpath "$2")"
 cases="${WEB_DIFFERENTIAL_CASES:-300}"
+status=0
 
 echo "== the stream build under node: the transcript tests"
 if [ -x "$native/tests/transcript_test" ]; then
@@ -22,5 +24,20 @@ rm -rf "$web/differential"
 python3 tools/differential_sections.py "$web/differential" "$cases"
 tools/differential.sh "$web/differential" "$native/velmoras" "node=node $web/velmoras.mjs"
 
+echo "== Power's digest: the build for node against the native build"
+if [ -x "$native/power_digest" ]; then
+  node --no-experimental-fetch "$web/cmake/power_digest.js" > "$web/power_digest.node"
+  "$native/power_digest" > "$web/power_digest.native"
+  if diff "$web/power_digest.native" "$web/power_digest.node"; then
+    echo "Power's digest: the same lines"
+  else
+    echo "Power's digest differs under node"
+    status=1
+  fi
+else
+  echo "(no $native/power_digest: make test builds it; skipped)"
+fi
+
 echo "== the page in chromium"
-node web/test-web.mjs "$web/site" "$native/velmoras"
+node web/test-web.mjs "$web/site" "$native/velmoras" || status=1
+exit "$status"

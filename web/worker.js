@@ -27,6 +27,7 @@ function hostFor(options) {
       if (ring) postMessage({ kind: 'terminal', bytes }, [bytes.buffer]);
       else output.push(bytes);
     },
+    writeError(text) { postMessage({ kind: 'error', text }); },
     writeTerminal(bytes) { postMessage({ kind: 'terminal', bytes }, [bytes.buffer]); },
     readKeys(into, waitMilliseconds, wakeable) { return ring.take(into, waitMilliseconds, wakeable); },
     discardKeys() { ring.discard(); },
