@@ -16,5 +16,16 @@ add_test(NAME debian_package
 add_test(NAME manual_pages_lint
          COMMAND sh -c "for page; do out=$(mandoc -Tlint -W style \"$page\" 2>&1) && [ -z \"$out\" ] || { echo \"$out\"; exit 1; }; done"
                  lint ${PROJECT_BINARY_DIR}/man/velmoras.1 ${PROJECT_BINARY_DIR}/man/velmoras-draw.1)
-set_tests_properties(install_into_a_prefix debian_package manual_pages_lint PROPERTIES
+# The tests of the real program on its streams, run again on the Debian package's build (linked with
+# the shared libraries, Debian's flags): its transcripts, faults, command line and memory limits.
+add_test(NAME debian_package_build_runs_the_stream_tests
+         COMMAND sh -c "for test; do \"$test\" --gtest_brief=1 || exit 1; done" run
+                 $<TARGET_FILE:transcript_test> $<TARGET_FILE:faults_test>
+                 $<TARGET_FILE:command_line_test> $<TARGET_FILE:streams_faults_test>)
+set_tests_properties(debian_package_build_runs_the_stream_tests PROPERTIES
+                     ENVIRONMENT VELMORAS_PROGRAM_UNDER_TEST=${PROJECT_BINARY_DIR}/deb/velmoras
+                     FIXTURES_REQUIRED debian_build)
+set_tests_properties(debian_package PROPERTIES FIXTURES_SETUP debian_build)
+set_tests_properties(install_into_a_prefix debian_package manual_pages_lint
+                     debian_package_build_runs_the_stream_tests PROPERTIES
                      LABELS packaging TIMEOUT 900)

@@ -21,8 +21,13 @@
 
 namespace velmoras::testing {
 
-// The program under test, as its CMake registration names it (velmoras_program_test).
-inline const char* const kProgram = VELMORAS_PROGRAM;
+// The program under test, as its CMake registration names it (velmoras_program_test), or another
+// build of it named by VELMORAS_PROGRAM_UNDER_TEST (the Debian package's, tests/packaging.cmake).
+inline const char* ProgramUnderTest() {
+  const char* other = std::getenv("VELMORAS_PROGRAM_UNDER_TEST");
+  return other != nullptr && *other != '\0' ? other : VELMORAS_PROGRAM;
+}
+inline const char* const kProgram = ProgramUnderTest();
 
 inline constexpr int kClosed = -1;   // a standard stream the child starts without
 inline constexpr int kInherit = -2;  // a standard stream the child shares with the test
