@@ -9,7 +9,7 @@
 #include "draw/dialogue.h"
 #include "draw/svg.h"
 #include "lifecycle/run.h"
-#include "numeric/x87.h"
+#include "numeric/settings.h"
 #include "platform/web_host.h"
 #include "platform/web_platform.h"
 
