@@ -167,8 +167,9 @@ element('run-again').addEventListener('click', () => {
   startRun();
 });
 
-// The tests' way in: the transcript as text.
+// The tests' way in: the transcript as text, and the terminal's width.
 window.velmorasTranscript = () => transcript(run);
+window.velmorasColumns = () => terminal.cols;
 
 if (!self.crossOriginIsolated) {
   say('This page must be served with the headers Cross-Origin-Opener-Policy: same-origin and ' +

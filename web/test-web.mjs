@@ -65,7 +65,11 @@ async function typeKeys(page, text) {
       await new Promise((r) => setTimeout(r, 200));
     }
     else if (c === '\x7f') await page.keyboard.press('Backspace');
-    else if (c === '\x03') { await page.keyboard.down('Control'); await page.keyboard.press('c'); await page.keyboard.up('Control'); }
+    else if (c === '\x03' || c === '\x1a') {  // Ctrl-C, Ctrl-Z
+      await page.keyboard.down('Control');
+      await page.keyboard.press(c === '\x03' ? 'c' : 'z');
+      await page.keyboard.up('Control');
+    }
     else await page.keyboard.type(c);
   }
 }
@@ -107,6 +111,12 @@ try {
   // The line editor's keys: Esc clears the entry, Backspace takes the last character back.
   {
     const page = await openPage();
+    // A character typed in UTF-8 and a control code that enters itself show their code page 437
+    // glyphs (code 130, é; code 26, the arrow).
+    await typeKeys(page, 'é\x1a');
+    check('typed characters show their code page 437 glyphs', await waitForRow(page, /^\? é→$/),
+          JSON.stringify((await rows(page)).slice(0, 4)));
+    await typeKeys(page, '\x1b');
     await typeKeys(page, '7\x1b1\r45\x7f\r');
     const ok = await waitForRow(page, /^PESO DEL AREA 1/);
     const screen = await rows(page);
@@ -136,6 +146,11 @@ try {
     const folder = mkdtempSync(join(tmpdir(), 'velmoras-web-'));
     const file = join(folder, 'plate.txt');
     writeFileSync(file, PLATE_WITH_HOLE.join('\n') + '\n');
+    // The page's size followed as a resize: a narrower window gives the program a narrower terminal.
+    await page.setViewport({ width: 900, height: 700 });
+    await new Promise((r) => setTimeout(r, 300));
+    const columns = await page.evaluate(() => window.velmorasColumns());
+    check('a narrower page gives a narrower terminal', columns > 20 && columns < 80, String(columns));
     const input = await page.$('#load');
     await input.uploadFile(file);
     await waitForRow(page, /^IXY=/);
