@@ -118,7 +118,10 @@ web:
 serve: web
 	node web/serve.mjs $(WEB)/site $(PORT)
 
-test-web: web program
+test-web: web
+	tools/install-test-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVELMORAS_WERROR=ON
+	cmake --build $(BUILD) --target velmoras transcript_test power_digest -j $(JOBS)
 	web/test.sh $(WEB) $(BUILD)
 
 clean:

@@ -13,29 +13,21 @@ cases="${WEB_DIFFERENTIAL_CASES:-300}"
 status=0
 
 echo "== the stream build under node: the transcript tests"
-if [ -x "$native/tests/transcript_test" ]; then
-  VELMORAS_WRAPPER="node $web/velmoras.mjs" "$native/tests/transcript_test"
-else
-  echo "(no $native/tests/transcript_test: make test builds it; skipped)"
-fi
+VELMORAS_WRAPPER="node $web/velmoras.mjs" "$native/tests/transcript_test" || status=1
 
 echo "== the stream build under node: the differential check, $cases random sections"
 rm -rf "$web/differential"
 python3 tools/differential_sections.py "$web/differential" "$cases"
-tools/differential.sh "$web/differential" "$native/velmoras" "node=node $web/velmoras.mjs"
+tools/differential.sh "$web/differential" "$native/velmoras" "node=node $web/velmoras.mjs" || status=1
 
 echo "== Power's digest: the build for node against the native build"
-if [ -x "$native/power_digest" ]; then
-  node --no-experimental-fetch "$web/cmake/power_digest.js" > "$web/power_digest.node"
-  "$native/power_digest" > "$web/power_digest.native"
-  if diff "$web/power_digest.native" "$web/power_digest.node"; then
-    echo "Power's digest: the same lines"
-  else
-    echo "Power's digest differs under node"
-    status=1
-  fi
+node --no-experimental-fetch "$web/cmake/power_digest.js" > "$web/power_digest.node"
+"$native/power_digest" > "$web/power_digest.native"
+if diff "$web/power_digest.native" "$web/power_digest.node"; then
+  echo "Power's digest: the same lines"
 else
-  echo "(no $native/power_digest: make test builds it; skipped)"
+  echo "Power's digest differs under node"
+  status=1
 fi
 
 echo "== the page in chromium"
