@@ -13,6 +13,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
 .PHONY: run program test long sanitize fuzz valgrind clean install package test-soft soft-program test-cross
+.PHONY: windows test-windows
 
 program:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -73,6 +74,22 @@ test-cross: program soft-program
 	cmake --build $(SOFT_BUILD) --target power_digest -j $(JOBS)
 	JOBS=$(JOBS) tools/test-cross.sh $(BUILD) $(SOFT_BUILD) $(CPUS)
 
+# Windows (README, "Windows"): velmoras.exe and velmoras-draw.exe cross-built with mingw-w64 into
+# $(WINDOWS_BUILD)/ with their zip; test-windows adds the unit tests for Windows and checks everything
+# under wine against this machine's program.
+WINDOWS_BUILD ?= build-windows
+windows:
+	tools/install-windows-deps.sh
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DVELMORAS_WERROR=ON
+	cmake --build $(WINDOWS_BUILD) --target velmoras velmoras-draw -j $(JOBS)
+	tools/package-windows.sh $(WINDOWS_BUILD) $$(sed -n 's/^project(velmoras VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+test-windows: program windows
+	cmake -S . -B $(WINDOWS_BUILD) -DBUILD_TESTING=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	JOBS=$(JOBS) tools/test-windows.sh $(CURDIR)/$(BUILD)/velmoras $(WINDOWS_BUILD)
+
 # The exhaustive checks (minutes to hours of CPU, threaded).
 long: test
 	ctest --test-dir $(BUILD) --label-regex long --output-on-failure
@@ -125,4 +142,4 @@ test-web: web
 	web/test.sh $(WEB) $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SOFT_BUILD) build-sanitize build-cross $(WEB)
+	rm -rf $(BUILD) $(SOFT_BUILD) build-sanitize build-cross $(WEB) $(WINDOWS_BUILD)

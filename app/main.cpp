@@ -8,7 +8,7 @@
 #include "app/section.h"
 #include "lifecycle/run.h"
 #include "numeric/settings.h"
-#include "platform/posix_platform.h"
+#include "platform/native_platform.h"
 
 namespace {
 
@@ -46,6 +46,6 @@ int main(int argc, char** argv) {
     return PrintAndEnd(kVersion);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
     return PrintAndEnd(kHelp);
-  velmoras::PosixPlatform platform(velmoras::SetUpExtendedArithmetic);
-  return velmoras::RunProgram(platform, velmoras::RunSection);
+  const auto platform = velmoras::MakeNativePlatform(velmoras::SetUpExtendedArithmetic);
+  return velmoras::RunProgram(*platform, velmoras::RunSection);
 }

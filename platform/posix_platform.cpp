@@ -15,6 +15,7 @@
 
 #include "errors/messages.h"
 #include "errors/run_time_error.h"
+#include "platform/native_platform.h"
 #include "platform/stream_io.h"
 
 namespace velmoras {
@@ -33,6 +34,10 @@ MessageId ReadFailure(int error) {
 }
 
 }  // namespace
+
+std::unique_ptr<Platform> MakeNativePlatform(bool (*setUpArithmetic)()) {
+  return std::make_unique<PosixPlatform>(setUpArithmetic);
+}
 
 StandardStreamsOpen::StandardStreamsOpen() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# make test-windows: the Windows build (build-windows/, mingw-w64) checked under wine:
+#   tools/test-windows.sh NATIVE_PROGRAM [WINDOWS_BUILD]
+# 1. the unit tests built for Windows (those that need no GMP or MPFR), run under wine by ctest;
+# 2. the differential check: 3000 random sections and the typed-line forms given to velmoras.exe
+#    and to NATIVE_PROGRAM (this machine's Linux build) must give byte-identical transcripts and the
+#    same exit status. Wine now and then starts a process that writes nothing at all when several
+#    run at once: such a case is run once more, and the retries are counted;
+# 3. the console dialogue on wine's own console, driven from tmux (tests/windows_console_smoke.sh).
+# Wine runs in a prefix of its own under the build (WINEPREFIX), with one wineserver for the checks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native="$1"
+build="${2:-build-windows}"
+jobs="${JOBS:-4}"
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wine}"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix on the first run
+
+echo "== the unit tests under wine"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+echo "== the differential check against $native"
+cases="$build/differential"
+rm -rf "$cases"
+python3 tools/differential_sections.py "$cases" 3000
+# run OUT COMMAND...: every case through the command, its standard output in OUT/NAME.out and its
+# exit status in OUT/NAME.status.
+run() {
+  local out="$1"
+  shift
+  mkdir -p "$out"
+  find "$cases" -maxdepth 1 -name '*.in' -printf '%f\n' |
+    OUT="$out" CASES="$cases" xargs -P "$jobs" -I{} \
+      sh -c 'status=0; "$@" < "$CASES/$0" > "$OUT/$0.out" 2>/dev/null || status=$?;
+             echo "$status" > "$OUT/$0.status"' {} "$@"
+}
+run "$cases/linux" "$native"
+run "$cases/windows" wine "$build/velmoras.exe"
+total=0 differences=0 retries=0
+for reference in "$cases"/linux/*.out; do
+  name="$(basename "$reference" .out)"
+  total=$((total + 1))
+  result="$cases/windows/$name.out"
+  if [ ! -s "$result" ] && [ -s "$reference" ]; then  # wine wrote nothing: once more, alone
+    retries=$((retries + 1))
+    status=0
+    wine "$build/velmoras.exe" < "$cases/$name" > "$result" 2>/dev/null || status=$?
+    echo "$status" > "$cases/windows/$name.status"
+  fi
+  if ! cmp -s "$reference" "$result" ||
+     ! cmp -s "$cases/linux/$name.status" "$cases/windows/$name.status"; then
+    differences=$((differences + 1))
+    [ "$differences" -le 5 ] && echo "  differs: $name"
+  fi
+done
+echo "differential check, windows under wine: $total cases, $differences differences" \
+     "($retries retried after an empty start)"
+[ "$differences" -eq 0 ]
+
+echo "== the console dialogue on wine's console, from tmux"
+tests/windows_console_smoke.sh "$build/velmoras.exe"
