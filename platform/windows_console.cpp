@@ -379,9 +379,7 @@ void WindowsConsole::Fill(bool wait) {
   if (!device_ || gone_)
     return;
   for (;;) {
-    const ConsoleSignals signals = device_->TakeSignals();
-    keys_.insert(keys_.end(), static_cast<std::size_t>(signals.interrupts), Key::Char(3));
-    keys_.insert(keys_.end(), static_cast<std::size_t>(signals.breaks), Key{KeyId::Break, 0});
+    // The records first: a key typed before Ctrl-C is in the buffer when the handler counts it.
     DWORD count = 0;
     if (!device_->PendingInput(count)) {
       gone_ = true;
@@ -398,6 +396,9 @@ void WindowsConsole::Fill(bool wait) {
         Take(records[i]);
       continue;  // more may wait behind these
     }
+    const ConsoleSignals signals = device_->TakeSignals();
+    keys_.insert(keys_.end(), static_cast<std::size_t>(signals.interrupts), Key::Char(3));
+    keys_.insert(keys_.end(), static_cast<std::size_t>(signals.breaks), Key{KeyId::Break, 0});
     if (!wait || !keys_.empty() || (resized_ && !announced_))
       return;
     if (!device_->WaitForInput()) {

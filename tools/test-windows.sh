@@ -62,4 +62,4 @@ echo "differential check, windows under wine: $total cases, $differences differe
 [ "$differences" -eq 0 ]
 
 echo "== the console dialogue on wine's console, from tmux"
-tests/windows_console_smoke.sh "$build/velmoras.exe"
+tests/windows_console_smoke.sh "$build/velmoras.exe" "$native"
