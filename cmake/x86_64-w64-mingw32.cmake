@@ -1,9 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the posix threads flavour of
 # g++-mingw-w64-x86-64), run here under wine: make windows, make test-windows. Everything is linked
-# statically, the C and C++ runtimes included, so the programs need no DLL beside them. binmode.o
-# makes binary the C runtime's default mode for the files it opens and for its standard streams:
-# velmoras-draw reads and writes through them, and text mode would turn CR LF into LF and stop
-# reading at a Ctrl-Z.
+# statically, the C and C++ runtimes included, so the programs need no DLL beside the system's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -21,8 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -Wno-format")
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -Wno-format")
 
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=binmode.o
-                OUTPUT_VARIABLE velmoras_binmode OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${velmoras_binmode}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

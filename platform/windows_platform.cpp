@@ -1,6 +1,7 @@
 // Windows process, standard streams and console.
 #include "platform/windows_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -36,17 +37,36 @@ bool IsConsole(HANDLE handle) {
   return Usable(handle) && ::GetConsoleMode(handle, &mode) != 0;
 }
 
-// Writes every byte; a failure (a closed pipe, a full disk) drops the rest, unreported.
-void WriteAll(HANDLE handle, std::string_view bytes) {
+// Writes every byte; a failure (a closed pipe, a full disk) drops the rest. Returns the system's
+// error code of the failure, 0 when every byte went.
+DWORD WriteAll(HANDLE handle, std::string_view bytes) {
   if (!Usable(handle))
-    return;
+    return 0;  // a closed standard output takes everything
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0)
-      return;
+    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr))
+      return ::GetLastError() != 0 ? ::GetLastError() : ERROR_WRITE_FAULT;
+    if (written == 0)
+      return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
   }
+  return 0;
+}
+
+// The system's words for an error code, on one line.
+std::string ErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string words = length > 0 && text != nullptr ? std::string(text, length)
+                                                     : "error " + std::to_string(error);
+  ::LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.'))
+    words.pop_back();
+  return words;
 }
 
 // Reads up to size bytes, waiting for the first one: the count, 0 at the end of the stream (a
@@ -166,7 +186,7 @@ void WindowsPlatform::WriteStandardOutput(std::string_view bytes) {
   if (outputSize_ + bytes.size() > capacity)
     FlushStandardOutput();
   if (bytes.size() > capacity) {  // larger than the buffer (or no buffer): written at once
-    WriteAll(output_, bytes);
+    WriteOut(bytes);
     return;
   }
   std::memcpy(outputBuffer_.get() + outputSize_, bytes.data(), bytes.size());
@@ -175,9 +195,26 @@ void WindowsPlatform::WriteStandardOutput(std::string_view bytes) {
 
 void WindowsPlatform::FlushStandardOutput() {
   if (outputSize_ != 0)
-    WriteAll(output_, std::string_view(outputBuffer_.get(), outputSize_));
+    WriteOut(std::string_view(outputBuffer_.get(), outputSize_));  // on a failure the rest is dropped
   outputSize_ = 0;
   console_.Flush();
+}
+
+// A reader that went away (a pipe closed, as for `| more` left early) is no loss to tell of.
+void WindowsPlatform::WriteOut(std::string_view bytes) {
+  const DWORD error = WriteAll(output_, bytes);
+  if (error != 0 && outputError_ == 0 && error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE)
+    outputError_ = error;
+}
+
+std::string_view WindowsPlatform::LostOutput() {
+  if (outputError_ != 0 && lostOutput_.empty())
+    lostOutput_ = ErrorText(outputError_);
+  return lostOutput_;
+}
+
+void WindowsPlatform::WriteStandardError(std::string_view bytes) {
+  (void)WriteAll(::GetStdHandle(STD_ERROR_HANDLE), bytes);  // nowhere left to tell of this failing
 }
 
 std::string_view WindowsPlatform::StandardInputAhead() {

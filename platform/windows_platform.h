@@ -39,6 +39,8 @@ class WindowsPlatform final : public Platform {
   void FlushStandardOutput() override;
   std::string_view StandardInputAhead() override;
   void TakeStandardInput(std::size_t count) override;
+  std::string_view LostOutput() override;
+  void WriteStandardError(std::string_view bytes) override;
 
   ScreenSize ScreenGeometry() override;
   ScreenPosition ScreenCursor() override;
@@ -59,6 +61,7 @@ class WindowsPlatform final : public Platform {
  private:
   // Standard output and the console may be one device: what was written goes out before drawing.
   void BeforeDrawing();
+  void WriteOut(std::string_view bytes);  // to standard output now, keeping the first failure
 
   bool (*setUpArithmetic_)();    // the numeric model's set-up
   HANDLE input_;                 // standard input; INVALID_HANDLE_VALUE or null when closed
@@ -69,6 +72,8 @@ class WindowsPlatform final : public Platform {
   // goes out at once.
   std::unique_ptr<char[]> outputBuffer_;
   std::size_t outputSize_ = 0;   // bytes of outputBuffer_ waiting
+  DWORD outputError_ = 0;        // the first failure of a write to standard output; 0 while none
+  std::string lostOutput_;       // its words, once asked for
   static constexpr std::size_t kInputChunk = 1 << 16;
   std::unique_ptr<char[]> inputBuffer_;  // standard input read ahead (ReserveMemory)
   char inputByte_ = 0;           // the read-ahead of one byte while inputBuffer_ could not be had
