@@ -21,12 +21,14 @@ struct HandlerState {
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
   HANDLE wake = nullptr;  // set when a signal is counted: ends WaitForInput
+  HANDLE reader = nullptr;  // the thread that reads standard input: an interrupt cancels its read
   DWORD foundMode = 0;
   CONSOLE_CURSOR_INFO foundCursor{25, TRUE};
   std::atomic<bool> catching{false};
   std::atomic<bool> owed{false};  // the console must be given back if the process ends
   std::atomic<int> interrupts{0};
   std::atomic<int> breaks{0};
+  std::atomic<bool> interrupted{false};
 };
 HandlerState g_handler;
 
@@ -38,8 +40,13 @@ void GiveBackFromHandler() {
 }
 
 BOOL WINAPI OnControl(DWORD event) {
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && g_handler.catching) {
-    (event == CTRL_C_EVENT ? g_handler.interrupts : g_handler.breaks).fetch_add(1);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    if (g_handler.catching) {
+      (event == CTRL_C_EVENT ? g_handler.interrupts : g_handler.breaks).fetch_add(1);
+    } else {
+      g_handler.interrupted = true;
+      ::CancelSynchronousIo(g_handler.reader);  // a read of standard input that waits ends now
+    }
     ::SetEvent(g_handler.wake);
     return TRUE;
   }
@@ -97,6 +104,9 @@ class ProcessConsole final : public ConsoleDevice {
     g_handler.wake = wake_;
     g_handler.foundMode = foundMode;
     g_handler.foundCursor = foundCursor;
+    if (g_handler.reader == nullptr)
+      ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                        &g_handler.reader, 0, FALSE, DUPLICATE_SAME_ACCESS);
     g_handler.owed = true;
     installed_ = ::SetConsoleCtrlHandler(OnControl, TRUE) != 0;
   }
@@ -106,11 +116,18 @@ class ProcessConsole final : public ConsoleDevice {
     if (installed_)
       ::SetConsoleCtrlHandler(OnControl, FALSE);
     installed_ = false;
+    g_handler.interrupted = false;
   }
   void CatchBreaks(bool on) override { g_handler.catching = on; }
   ConsoleSignals TakeSignals() override {
     ::ResetEvent(wake_);
     return ConsoleSignals{g_handler.interrupts.exchange(0), g_handler.breaks.exchange(0)};
+  }
+  bool TakeInterrupt() override { return g_handler.interrupted.exchange(false); }
+  bool WaitForInterrupt(DWORD milliseconds) override {
+    if (::WaitForSingleObject(wake_, milliseconds) == WAIT_OBJECT_0)
+      ::ResetEvent(wake_);
+    return TakeInterrupt();
   }
 
  private:
@@ -342,7 +359,7 @@ void WindowsConsole::GiveBack(ScreenPosition at) {
   if (taken_) {
     device_->RemoveControlHandler();
     (void)device_->SetInputMode(foundMode_);
-    taken_ = false;
+    taken_ = breaksAsKeys_ = false;
   }
 }
 
@@ -356,8 +373,15 @@ void WindowsConsole::SetBreakChecking(bool on) {
   if (!taken_ || !device_->InputMode(mode))
     return;
   device_->CatchBreaks(!on);
+  breaksAsKeys_ = !on;
   mode = on ? (mode | ENABLE_PROCESSED_INPUT) : (mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
   (void)device_->SetInputMode(mode);
+}
+
+bool WindowsConsole::TakeInterrupt() { return taken_ && device_->TakeInterrupt(); }
+
+bool WindowsConsole::WaitForInterrupt(int milliseconds) {
+  return InterruptIsBreak() && device_->WaitForInterrupt(static_cast<DWORD>(milliseconds));
 }
 
 void WindowsConsole::Take(const INPUT_RECORD& record) {

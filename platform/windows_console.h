@@ -44,13 +44,19 @@ class ConsoleDevice {
   virtual bool FlushInput() = 0;
   // Waits until an input record or a control signal comes; false when waiting failed.
   virtual bool WaitForInput() = 0;
-  // While catching, Ctrl-C and Ctrl-Break are counted (TakeSignals) and the process goes on; while
-  // not, they and the console's other endings give the console back (to `found` mode and cursor) and
-  // end the process as they would have. Closing the console gives it back in both cases.
+  // Once installed (by the thread that reads standard input), Ctrl-C and Ctrl-Break never end the
+  // process. While catching (the keyboard is read), they are counted for TakeSignals; while not
+  // (standard input is redirected), either is an interrupt (TakeInterrupt) and breaks off a read of
+  // standard input that waits. The console's other endings (its window closed, a log-off) give the
+  // console back (to `found` mode and cursor) and end the process as they would have.
   virtual void InstallControlHandler(DWORD foundMode, CONSOLE_CURSOR_INFO foundCursor) = 0;
   virtual void RemoveControlHandler() = 0;
   virtual void CatchBreaks(bool on) = 0;
   virtual ConsoleSignals TakeSignals() = 0;
+  // Whether an interrupt came and was not yet taken; the next call gives false until another comes.
+  virtual bool TakeInterrupt() = 0;
+  // As TakeInterrupt, waiting up to milliseconds for one to come.
+  virtual bool WaitForInterrupt(DWORD milliseconds) = 0;
 };
 
 // The real console of the process (CONIN$ and CONOUT$); absent when the process has none.
@@ -103,6 +109,14 @@ class WindowsConsole {
   // control handler; both reach the line editor.
   bool BreakChecking();
   void SetBreakChecking(bool on);
+  // Ctrl-C or Ctrl-Break typed while the run does not read the keyboard (standard input redirected,
+  // the console taken over for the screen): the run's break, taken by the next read of standard
+  // input. The next call gives false until another one comes.
+  bool TakeInterrupt();
+  // Whether Ctrl-C and Ctrl-Break are interrupts now (the console taken over, the keyboard not read).
+  bool InterruptIsBreak() const { return taken_ && !breaksAsKeys_; }
+  // As TakeInterrupt, waiting up to milliseconds for one to come.
+  bool WaitForInterrupt(int milliseconds);
 
   // The next key, waiting as long as needed; the break key once the console has gone;
   // ScreenChanged when a resize came during the wait.
@@ -126,6 +140,7 @@ class WindowsConsole {
   COORD origin_{0, 0};               // the window's top left cell in the screen buffer
   bool taken_ = false;               // the input mode was changed (and the handler put in place)
   DWORD foundMode_ = 0;              // the console's input mode when the run took it over
+  bool breaksAsKeys_ = false;        // Ctrl-C and Ctrl-Break reach the keyboard's keys
   bool cursorChanged_ = false;       // the cursor's shape or visibility was changed
   CONSOLE_CURSOR_INFO foundCursor_{25, TRUE};
   CONSOLE_CURSOR_INFO cursor_{25, TRUE};  // the shape and visibility set now

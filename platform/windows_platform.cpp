@@ -32,6 +32,13 @@ MessageId ReadFailure(DWORD error) {
 
 bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+bool IsPipe(HANDLE handle) { return Usable(handle) && ::GetFileType(handle) == FILE_TYPE_PIPE; }
+
+// How often a pipe is looked at while an interrupt would break the wait, and how long an interrupt
+// is waited for after the stream ended.
+constexpr int kPipeWatchMilliseconds = 20;
+constexpr int kLateInterruptMilliseconds = 100;
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return Usable(handle) && ::GetConsoleMode(handle, &mode) != 0;
@@ -221,8 +228,17 @@ std::string_view WindowsPlatform::StandardInputAhead() {
   char* buffer = inputBuffer_ ? inputBuffer_.get() : &inputByte_;
   if (inputNext_ == inputSize_ && !inputEnded_) {
     FlushStandardOutput();
+    // Ctrl-C or Ctrl-Break on the console, before the read or while it waits, is the break; and so
+    // is one that comes just after the stream ended or failed, which it may have caused by ending
+    // the program that wrote into the pipe (the handler runs on a thread of its own, later).
+    if (console_.TakeInterrupt() || (IsPipe(input_) && InterruptedWhileWaiting()))
+      RaiseBreak();
     DWORD error = 0;
     const long n = ReadSome(input_, buffer, inputBuffer_ ? kInputChunk : 1, error);
+    if (n > 0 ? console_.TakeInterrupt() : console_.WaitForInterrupt(kLateInterruptMilliseconds)) {
+      inputSize_ = inputNext_ = 0;
+      RaiseBreak();
+    }
     if (n < 0) {
       inputSize_ = inputNext_ = 0;
       RunTimeError(ReadFailure(error));
@@ -232,6 +248,19 @@ std::string_view WindowsPlatform::StandardInputAhead() {
     inputEnded_ = n == 0;
   }
   return std::string_view(buffer + inputNext_, inputSize_ - inputNext_);
+}
+
+// A read of a pipe cannot be broken off (CancelSynchronousIo does not reach every pipe): while an
+// interrupt would be the break, the pipe is watched until it has bytes or has ended.
+bool WindowsPlatform::InterruptedWhileWaiting() {
+  while (console_.InterruptIsBreak()) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+      return false;  // bytes to read, or the pipe's end
+    if (console_.WaitForInterrupt(kPipeWatchMilliseconds))
+      return true;
+  }
+  return false;
 }
 
 void WindowsPlatform::TakeStandardInput(std::size_t count) { inputNext_ += count; }

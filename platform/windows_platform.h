@@ -62,6 +62,7 @@ class WindowsPlatform final : public Platform {
   // Standard output and the console may be one device: what was written goes out before drawing.
   void BeforeDrawing();
   void WriteOut(std::string_view bytes);  // to standard output now, keeping the first failure
+  bool InterruptedWhileWaiting();          // a pipe watched for bytes or an interrupt
 
   bool (*setUpArithmetic_)();    // the numeric model's set-up
   HANDLE input_;                 // standard input; INVALID_HANDLE_VALUE or null when closed

@@ -26,6 +26,7 @@ struct FakeConsoleState {
   ConsoleSignals signals;
   bool handlerInstalled = false;
   bool catching = false;
+  bool interrupted = false;         // an interrupt the handler noted
   int cellWrites = 0;               // WriteCells calls
   int waits = 0;                    // WaitForInput calls
 };
@@ -117,6 +118,12 @@ class FakeConsole final : public ConsoleDevice {
     s_.catching = false;
   }
   void CatchBreaks(bool on) override { s_.catching = on; }
+  bool TakeInterrupt() override {
+    const bool taken = s_.interrupted;
+    s_.interrupted = false;
+    return taken;
+  }
+  bool WaitForInterrupt(DWORD) override { return TakeInterrupt(); }
   ConsoleSignals TakeSignals() override {
     const ConsoleSignals taken = s_.signals;
     s_.signals = {};
