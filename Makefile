@@ -6,6 +6,9 @@
 #   make test-cross   the suite built for aarch64, s390x, ppc64el and mips64el and run under qemu,
 #                     riscv64's program, the Power digest of each against this machine's, and the
 #                     differential check of transcripts against this machine's program
+# and for Windows (README, "Windows"):
+#   make windows       velmoras.exe and velmoras-draw.exe cross-built with mingw-w64, and their zip
+#   make test-windows  the Windows unit tests, transcripts, Power digest and console checked under wine
 BUILD ?= build
 SOFT_BUILD ?= build-soft
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -86,6 +89,7 @@ windows:
 	tools/package-windows.sh $(WINDOWS_BUILD) $$(sed -n 's/^project(velmoras VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 test-windows: program windows
+	cmake --build $(BUILD) --target power_digest -j $(JOBS)
 	cmake -S . -B $(WINDOWS_BUILD) -DBUILD_TESTING=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	JOBS=$(JOBS) tools/test-windows.sh $(CURDIR)/$(BUILD)/velmoras $(WINDOWS_BUILD)
