@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     return PrintAndEnd(kVersion);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
     return PrintAndEnd(kHelp);
-  const auto platform = velmoras::MakeNativePlatform(velmoras::SetUpExtendedArithmetic);
-  return velmoras::RunProgram(*platform, velmoras::RunSection);
+  const auto run = [](velmoras::Platform& platform) {
+    return velmoras::RunProgram(platform, velmoras::RunSection);
+  };
+  return velmoras::RunOnNativePlatform(velmoras::SetUpExtendedArithmetic, run);
 }

@@ -35,8 +35,9 @@ MessageId ReadFailure(int error) {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeNativePlatform(bool (*setUpArithmetic)()) {
-  return std::make_unique<PosixPlatform>(setUpArithmetic);
+int RunOnNativePlatform(bool (*setUpArithmetic)(), int (*run)(Platform& platform)) {
+  PosixPlatform platform(setUpArithmetic);
+  return run(platform);
 }
 
 StandardStreamsOpen::StandardStreamsOpen() {

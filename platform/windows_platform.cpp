@@ -94,8 +94,9 @@ using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeNativePlatform(bool (*setUpArithmetic)()) {
-  return std::make_unique<WindowsPlatform>(setUpArithmetic);
+int RunOnNativePlatform(bool (*setUpArithmetic)(), int (*run)(Platform& platform)) {
+  WindowsPlatform platform(setUpArithmetic);
+  return run(platform);
 }
 
 WindowsPlatform::WindowsPlatform(bool (*setUpArithmetic)())
