@@ -6,9 +6,9 @@
 #    and to NATIVE_PROGRAM (this machine's Linux build) must give byte-identical transcripts and the
 #    same exit status. Wine now and then starts a process that writes nothing at all when several
 #    run at once: such a case is run once more, and the retries are counted;
-# 3. the Power digest of the Windows build equal to that of the Linux build beside NATIVE_PROGRAM:
-#    Power's own bits, which a transcript may not reach;
-# 4. the console dialogue on wine's own console, driven from tmux (tests/windows_console_smoke.sh).
+# 3. the console dialogue on wine's own console, driven from tmux (tests/windows_console_smoke.sh);
+# 4. the Power digest of the Windows build equal to that of the Linux build beside NATIVE_PROGRAM:
+#    Power's own bits, which a transcript may not reach.
 # Wine runs in a prefix of its own under the build (WINEPREFIX), with one wineserver for the checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +65,9 @@ echo "differential check, windows under wine: $total cases, $differences differe
      "($retries retried after an empty start)"
 [ "$differences" -eq 0 ]
 
+echo "== the console dialogue on wine's console, from tmux"
+tests/windows_console_smoke.sh "$build/velmoras.exe" "$native"
+
 echo "== the Power digest against the Linux build's"
 if wine "$build/power_digest.exe" | diff -u --label linux --label windows "$build/linux-power-digest" -; then
   echo "Power digest: the same as the Linux build's"
@@ -72,6 +75,3 @@ else
   echo "Power digest: differs from the Linux build's (above)"
   exit 1
 fi
-
-echo "== the console dialogue on wine's console, from tmux"
-tests/windows_console_smoke.sh "$build/velmoras.exe" "$native"
