@@ -12,6 +12,7 @@
 #include "console/line_input.h"
 #include "lifecycle/run.h"
 #include "numeric/power.h"
+#include "numeric/unchecked.h"
 
 namespace velmoras {
 namespace {
@@ -40,7 +41,7 @@ void InputObserved(Run& run, const SectionObserver& observer, Real& target, Ques
 // edge; an edge's end node is the next edge's start node, whose powers are then taken over.
 struct Powers {
   Real base;
-  Extended square, cube;
+  Unchecked square, cube;
 };
 Powers PowersOf(Real v) { return {v, Power(v, 2), Power(v, 3)}; }
 // v's powers: those carried when they are of the same bits, else formed.
@@ -48,7 +49,9 @@ Powers PowersOf(Real v, const Powers& carried) {
   return carried.base.Bits() == v.Bits() ? carried : PowersOf(v);
 }
 
-// One area's six sums over its edges (the area, the first moments, the second moments).
+// One area's six sums over its edges (the area, the first moments, the second moments). The edge's
+// statements take the unchecked path: their operands are Reals, the powers of Reals and small whole
+// numbers (numeric/unchecked.h); each store still faults on overflow.
 void IntegrateArea(Run& run, Section& s) {
   const StatementMark at{run};
   at(46); s.areaA = 0;
@@ -70,14 +73,15 @@ void IntegrateArea(Run& run, Section& s) {
     const Powers py1 = PowersOf(s.y1, py2);
     px2 = PowersOf(s.x2);
     py2 = PowersOf(s.y2);
-    at(60); s.areaA = ((s.x1 - s.x2) * (s.y1 + s.y2)) / 2 + s.areaA;
-    at(61); s.areaQy = ((s.y2 - s.y1) * ((px1.square + s.x1 * s.x2) + px2.square)) / 6 + s.areaQy;
-    at(62); s.areaQx = ((s.x1 - s.x2) * ((py1.square + s.y1 * s.y2) + py2.square)) / 6 + s.areaQx;
-    at(63); s.areaIx = ((s.x1 - s.x2) * (((py1.cube + py1.square * s.y2) + py2.square * s.y1) + py2.cube)) / 12 + s.areaIx;
-    at(statement::kSecondMomentY); s.areaIy = ((s.y2 - s.y1) * (((px1.cube + px1.square * s.x2) + px2.square * s.x1) + px2.cube)) / 12 + s.areaIy;
-    at(65); s.f1 = (py2.square * 9 + (6 * s.y1) * s.y2) + py1.square * 3;
-    at(66); s.f2 = (py1.square * 9 + (6 * s.y1) * s.y2) + py2.square * 3;
-    at(67); s.areaIxy = ((s.x1 - s.x2) * (s.x2 * s.f1 + s.x1 * s.f2)) / 72 + s.areaIxy;
+    const Unchecked x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+    at(60); s.areaA = ((x1 - x2) * (y1 + y2)) / 2 + s.areaA;
+    at(61); s.areaQy = ((y2 - y1) * ((px1.square + x1 * x2) + px2.square)) / 6 + s.areaQy;
+    at(62); s.areaQx = ((x1 - x2) * ((py1.square + y1 * y2) + py2.square)) / 6 + s.areaQx;
+    at(63); s.areaIx = ((x1 - x2) * (((py1.cube + py1.square * y2) + py2.square * y1) + py2.cube)) / 12 + s.areaIx;
+    at(statement::kSecondMomentY); s.areaIy = ((y2 - y1) * (((px1.cube + px1.square * x2) + px2.square * x1) + px2.cube)) / 12 + s.areaIy;
+    at(65); s.f1 = (py2.square * 9 + (6 * y1) * y2) + py1.square * 3;
+    at(66); s.f2 = (py1.square * 9 + (6 * y1) * y2) + py2.square * 3;
+    at(67); s.areaIxy = ((x1 - x2) * (x2 * s.f1 + x1 * s.f2)) / 72 + s.areaIxy;
     at(55); s.edgeSlot = s.edgeSlot + 1;
   }
 }

@@ -2,6 +2,7 @@
 // node-slot store. Every access goes through RoundToIndex and a bounds check.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdlib>
 #include <type_traits>
@@ -17,11 +18,17 @@ namespace velmoras {
 // Slot position -> the Real there. position is rounded with RoundToIndex; a slot outside 0..upper
 // faults with "Subscript out of range" (error 9), so nothing is ever read or written outside.
 // Inline: the routine reads four slots an edge.
-inline Real& SlotAt(Real* slots, int upperBound, Extended position) {
-  const Index slot = RoundToIndex(position);
+inline Real& SlotAtIndex(Real* slots, int upperBound, Index slot) {
   if (slot < 0 || slot > upperBound) [[unlikely]]
     RaiseSubscriptOutOfRange();
   return slots[slot];
+}
+inline Real& SlotAt(Real* slots, int upperBound, Extended position) {
+  return SlotAtIndex(slots, upperBound, RoundToIndex(position));
+}
+// A stored position (the routine's counters) is rounded from its bits.
+inline Real& SlotAt(Real* slots, int upperBound, Real position) {
+  return SlotAtIndex(slots, upperBound, RoundToIndex(position));
 }
 
 // A per-area array. Invariant: slots is nullptr and upperBound -1 until DimensionArray makes it;
@@ -31,6 +38,8 @@ struct RealArray {
   int upperBound = -1;
 
   Real& operator[](Extended position) { return SlotAt(slots, upperBound, position); }
+  template <std::same_as<Real> Stored>
+  Real& operator[](Stored position) { return SlotAt(slots, upperBound, position); }
 };
 
 // Makes array with slots 0..upperBound, all 0. Faults: "Duplicate definition" (10) when it exists,
@@ -59,6 +68,10 @@ class FixedRealArray {
   FixedRealArray& operator=(const FixedRealArray&) = delete;
 
   Real& operator[](Extended position) {
+    return SlotAt(slots_, static_cast<int>(Slots) - 1, position);
+  }
+  template <std::same_as<Real> Stored>
+  Real& operator[](Stored position) {
     return SlotAt(slots_, static_cast<int>(Slots) - 1, position);
   }
 

@@ -94,6 +94,11 @@ inline Extended operator/(Extended a, Extended b) {
   return detail::Checked(a.value / b.value);
 }
 
+// The same three without the finite test, for numeric/unchecked.h: the same bits.
+inline Extended UncheckedAdd(Extended a, Extended b) { return Extended{a.value + b.value}; }
+inline Extended UncheckedSubtract(Extended a, Extended b) { return Extended{a.value - b.value}; }
+inline Extended UncheckedMultiply(Extended a, Extended b) { return Extended{a.value * b.value}; }
+
 // The store into a Real's binary32: "Overflow" from kStoreLimit up, else one rounding, straight from the 64-bit significand.
 inline float StoreToBinary32(Extended value) {
   if (!(std::fabs(value.value) < 0x1.ffffffp+127L)) [[unlikely]]  // kStoreLimit

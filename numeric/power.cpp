@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "errors/messages.h"
 #include "errors/run_time_error.h"
@@ -331,11 +332,68 @@ Extended RememberInSoftware(std::uint32_t bits, bool square) {
   return FormAndKeep(bits, square, power_fast::Fma::kSoftware);
 }
 
+// The table of bases met before, behind the memo: kTableSize places, a base's place chosen by a hash
+// of |b|'s bits, each holding the last base that came to it with its square and cube, by their fields
+// (24 bytes a place, 384 KiB in all). It is taken from the allocator at the first base not in the
+// memo, zero-filled (0, a zero base, is never kept), so only the places used are memory the run
+// touches; without the memory there is no table and every new base is formed.
+constexpr int kTableBits = 14;
+constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
+struct Kept {
+  std::uint32_t magnitude;
+  std::uint16_t squareTop, cubeTop;
+  std::uint64_t squareSignificand, cubeSignificand;
+};
+static_assert(sizeof(Kept) == 24);
+
+class KeptTable {
+ public:
+  KeptTable() = default;
+  KeptTable(const KeptTable&) = delete;
+  KeptTable& operator=(const KeptTable&) = delete;
+  ~KeptTable() { std::free(places_); }
+
+  // The place of a magnitude; nullptr when there is no table.
+  Kept* PlaceOf(std::uint32_t magnitude) {
+    if (places_ == nullptr) [[unlikely]] {
+      if (tried_)
+        return nullptr;
+      tried_ = true;
+      places_ = static_cast<Kept*>(std::calloc(kTableSize, sizeof(Kept)));
+      if (places_ == nullptr)
+        return nullptr;
+    }
+    return &places_[(magnitude * 0x9E3779B1u) >> (32 - kTableBits)];  // Fibonacci hashing
+  }
+
+ private:
+  Kept* places_ = nullptr;
+  bool tried_ = false;
+};
+thread_local KeptTable table;
+
 }  // namespace
 
 Extended Remember(std::uint32_t bits, bool square) {
   static const bool kUnit = power_fast::FmaUnitPresent();  // the processor's, asked once
-  return kUnit ? RememberWithUnit(bits, square) : RememberInSoftware(bits, square);
+  const std::uint32_t magnitude = bits & 0x7FFFFFFF;
+  Kept* const place = table.PlaceOf(magnitude);
+  if (place != nullptr && place->magnitude == magnitude) {
+    const int entry = memo.next;
+    memo.next = (memo.next + 1) & (kMemoSize - 1);
+    const Extended squared = FromFields(FieldsOfWord(place->squareTop, place->squareSignificand));
+    const Extended cubed = FromFields(FieldsOfWord(place->cubeTop, place->cubeSignificand));
+    return Keep(entry, bits, square, squared, cubed);
+  }
+  const Extended result = kUnit ? RememberWithUnit(bits, square) : RememberInSoftware(bits, square);
+  if (place != nullptr) {
+    const int entry = (memo.next - 1) & (kMemoSize - 1);  // the entry just formed
+    const ExtendedFields squared = FieldsOf(memo.squares[entry]);
+    const ExtendedFields cubed = FieldsOf(memo.cubes[entry]);
+    *place = Kept{magnitude, SignAndExponent(squared), SignAndExponent(cubed), squared.significand,
+                  cubed.significand};
+  }
+  return result;
 }
 
 }  // namespace power_parts

@@ -65,8 +65,10 @@ struct Memo {
 };
 extern thread_local constinit Memo memo;
 
-// A base not in the memo (bits: the binary32's, either sign): its square and cube formed into the
-// entry replaced next; the one asked for returned.
+// A base not in the memo (bits: the binary32's, either sign): its square and cube into the entry
+// replaced next, the one asked for returned. They are taken from the thread's table of bases met
+// before when it holds them (numeric/power.cpp: many thousand entries, one place a base, by a hash
+// of |b|; a section's coordinates come back round its outline), else formed and kept there too.
 Extended Remember(std::uint32_t bits, bool square);
 
 // b^2 or b^3 of a non-zero binary32 base, from the memo of recent bases or formed and kept there.

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 
 #if VELMORAS_SOFT_EXTENDED
@@ -55,6 +56,29 @@ class Real {
   constexpr Real(float f, int) : value_(f) {}
   float value_ = 0.0f;
 };
+
+// RoundToIndex of a stored value, the same as of it as an Extended, from its bits alone: no
+// Extended operation is needed to round a binary32. (A template so that only a Real takes it.)
+template <std::same_as<Real> Stored>
+inline Index RoundToIndex(Stored value) {
+  const float f = value.ToFloat();
+  if (!(f >= -32768.5f && f < 32767.5f)) [[unlikely]]  // both bounds are binary32 values
+    RaiseArithmeticOverflow();
+  const std::uint32_t bits = value.Bits();
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  if (biased < 126)  // below 1/2: rounds to 0
+    return 0;
+  // |f| = significand 2^-below with below from 8 (|f| in [2^15, 2^16)) to 24 (|f| in [1/2, 1)).
+  const int below = 150 - biased;
+  const std::uint32_t significand = (bits & 0x7FFFFF) | 0x800000;
+  std::uint32_t whole = significand >> below;
+  const std::uint32_t rest = significand & ((std::uint32_t{1} << below) - 1);
+  const std::uint32_t half = std::uint32_t{1} << (below - 1);
+  if (rest > half || (rest == half && (whole & 1) != 0))
+    ++whole;
+  const int magnitude = static_cast<int>(whole);
+  return static_cast<Index>((bits >> 31) != 0 ? -magnitude : magnitude);
+}
 
 // The test of every counting loop: true when counter > limit, compared exactly (-0 equals +0).
 inline bool ExceedsLimit(Real counter, Real limit) { return counter.ToFloat() > limit.ToFloat(); }

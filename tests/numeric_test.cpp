@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "errors/run_time_error.h"
 #include "numeric/real.h"
@@ -179,6 +180,30 @@ TEST(NumericTest, RoundToIndex) {
   for (const IndexCase& c : cases)
     EXPECT_EQ(Outcome([&] { return RoundToIndex(Extended{c.value}); }, [](Index i) { return Whole(i); }), c.want)
         << Hex(c.value);
+}
+
+// A stored position is rounded from its bits: the same index, or the same fault, as the Extended
+// rounding of the same value. Every half-way point of the index range and a little beyond, with its
+// two binary32 neighbours, and a sweep through every exponent.
+TEST(NumericTest, RoundToIndexOfARealIsThatOfItsExtended) {
+  std::vector<float> values = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, 3e38f, -3e38f, 65536.0f, -65536.0f};
+  for (int twice = -65540; twice <= 65540; ++twice) {
+    const float v = static_cast<float>(twice) / 2;
+    values.insert(values.end(), {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)});
+  }
+  for (std::uint32_t bits = 0; bits < 0xFF000000u; bits += 0x00012345u) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v))  // a Real is never an infinity or a NaN
+      values.push_back(v);
+  }
+  const auto show = [](Index i) { return Whole(i); };
+  for (const float v : values) {
+    const Real stored = Real::FromFloat(v);
+    EXPECT_EQ(Outcome([&] { return RoundToIndex(stored); }, show),
+              Outcome([&] { return RoundToIndex(Extended{stored}); }, show))
+        << HexBits(stored.Bits());
+  }
 }
 
 // ---- ExceedsLimit ----------------------------------------------------------------------------------

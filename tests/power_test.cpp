@@ -410,6 +410,25 @@ TEST(PowerTest, RealBasesSquaredAndCubedMatchModel) {
   ExpectNoFailures(failures);
 }
 
+// Bases asked again long after they were formed (far more of them than the memo of recent bases
+// holds), of either sign and in another order: what the table of bases met before gives back is
+// the model's value.
+TEST(PowerTest, BasesAskedAgainLaterMatchModel) {
+  std::mt19937_64 random(0x5eed7ab1e);
+  std::vector<long double> bases(3000);
+  for (long double& base : bases)
+    base = RandomReal(random);
+  std::vector<std::string> failures;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+      const long double base = pass == 1 ? -bases[bases.size() - 1 - i] : bases[i];
+      Compare(kPower, base, pass == 1 ? 3 : 2, failures);
+      Compare(kPower, base, pass == 1 ? 2 : 3, failures);
+    }
+  }
+  ExpectNoFailures(failures);
+}
+
 // Extended bases of every magnitude with exponents that keep |y| mostly below 16384, and negative
 // bases with whole exponents.
 TEST(PowerTest, ExtendedBasesAndExponentsMatchModel) {
