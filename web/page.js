@@ -38,7 +38,8 @@ function startRun() {
     else if (message.kind === 'drawing') showDrawing(current, message.svg);
     else if (message.kind === 'line') { current.lines.push(message.bytes); current.brokeSinceLine = false; }
     else if (message.kind === 'exit') endRun(current);
-    else if (message.kind === 'error') { say('The program failed: ' + message.text); endRun(current); }
+    else if (message.kind === 'log') console.warn(message.text);
+    else if (message.kind === 'error') { say('The program could not run: ' + message.text); endRun(current); }
   };
   worker.onerror = (event) => { say('The program could not run: ' + event.message); endRun(current); };
   worker.postMessage({ ring: ring.buffer, environment: {} });

@@ -27,7 +27,7 @@ function hostFor(options) {
       if (ring) postMessage({ kind: 'terminal', bytes }, [bytes.buffer]);
       else output.push(bytes);
     },
-    writeError(text) { postMessage({ kind: 'error', text }); },
+    writeError(text) { postMessage({ kind: 'log', text }); },
     writeTerminal(bytes) { postMessage({ kind: 'terminal', bytes }, [bytes.buffer]); },
     readKeys(into, waitMilliseconds, wakeable) { return ring.take(into, waitMilliseconds, wakeable); },
     discardKeys() { ring.discard(); },
@@ -54,10 +54,9 @@ onmessage = (event) => {
     postMessage({ kind: 'exit', status, output: bytes });
   };
   velmorasPage({
-    quit: (status) => { ended(status); throw 'ended'; },
+    // The run's end: its status to the page, then emscripten's own unwinding (toThrow, its ExitStatus).
+    quit: (status, toThrow) => { ended(status); throw toThrow; },
     print: () => {},
-    printErr: (text) => postMessage({ kind: 'error', text: String(text) }),
-  }).catch((error) => {
-    if (error !== 'ended') postMessage({ kind: 'error', text: String(error) });
-  });
+    printErr: (text) => postMessage({ kind: 'log', text: String(text) }),
+  }).catch((error) => postMessage({ kind: 'error', text: String(error) }));
 };
