@@ -13,7 +13,7 @@ cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/
 cp web/node_modules/@xterm/addon-fit/lib/addon-fit.js "$site/"
 cp web/velmoras.mjs "$build/"
 if command -v mandoc >/dev/null; then
-  mandoc -T utf8 man/velmoras.1 | col -b > "$site/velmoras.txt"
+  mandoc -T ascii man/velmoras.1 | sed 's/.\x08//g' > "$site/velmoras.txt"  # no overstrikes
 else
   cp man/velmoras.1 "$site/velmoras.txt"
 fi
