@@ -16,6 +16,8 @@ struct ConsoleState {
   bool open = false;                // OpenConsole has filled the record from the machine
   bool toStandardOutput = false;    // standard output is not the console: bytes go to the stream
   bool fromStandardInput = false;   // standard input is not the console: keys are its bytes
+  bool controllingTerminal = true;  // the console is the process's controlling terminal (not one
+                                    // that another session, a shell, reads too)
   int lineWidth = 80;               // characters per line, from the screen found at start
   int screenLines = 25;             // lines of that screen
   int windowTop = 1;                // first line of the output window

@@ -38,6 +38,7 @@ void OpenConsole(Console& console) {
   ConsoleState& state = console.state;
   state.toStandardOutput = !platform.StandardOutputIsConsole();
   state.fromStandardInput = !platform.StandardInputIsConsole();
+  state.controllingTerminal = platform.ConsoleIsControlling();
   TakeGeometry(state, platform.ScreenGeometry(), true);
   state.outputColumn = 1;
   state.textColour = TextColour{};

@@ -64,9 +64,13 @@ class Platform : public BlockAllocator {
   virtual void SetBreakChecking(bool on) = 0;
 
   // --- Standard streams ---
-  // Whether each stream is the console: the process's controlling terminal.
+  // Whether each stream is the console: the process's controlling terminal, or a terminal that is
+  // the standard input (a keyboard, controlling or not).
   virtual bool StandardInputIsConsole() = 0;
   virtual bool StandardOutputIsConsole() = 0;
+  // The console is the process's controlling terminal. A terminal of another session (a shell's)
+  // is read by that session too: once the run has ended it must not be read or its keys discarded.
+  virtual bool ConsoleIsControlling() { return true; }
   // Buffered; a failed write is ignored. Flushed before every read and at the end of the run.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
   virtual void FlushStandardOutput() = 0;

@@ -55,6 +55,7 @@ PosixPlatform::PosixPlatform(bool (*setUpArithmetic)()) : setUpArithmetic_(setUp
   // (SIGXFSZ) are failed writes like any other, told of at the end (LostOutput).
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  outputTerminal_ = ::isatty(STDOUT_FILENO) == 1;
   // The C library grows the heap by 128 kB and more at a time, and falls back on a mapping of 1 MB:
   // a process started this short of room may still have the page that the raise's block needs.
   if (!KeepRoomForARaise()) {
@@ -111,6 +112,8 @@ void PosixPlatform::SetBreakChecking(bool on) { terminal_.SetSignalKeys(on); }
 bool PosixPlatform::StandardInputIsConsole() { return terminal_.Is(STDIN_FILENO); }
 
 bool PosixPlatform::StandardOutputIsConsole() { return terminal_.Is(STDOUT_FILENO); }
+
+bool PosixPlatform::ConsoleIsControlling() { return terminal_.Controlling(); }
 
 namespace {
 
@@ -178,8 +181,12 @@ void PosixPlatform::FlushStandardOutput() {
 }
 
 void PosixPlatform::WriteOut(std::string_view bytes) {
-  if (!WriteAll(STDOUT_FILENO, bytes) && outputError_ == 0 && errno != EPIPE)
-    outputError_ = errno != 0 ? errno : EIO;
+  if (WriteAll(STDOUT_FILENO, bytes) || outputError_ != 0)
+    return;
+  // A reader that went away is no failure: a closed pipe, or a terminal that was hung up.
+  const int error = errno != 0 ? errno : EIO;
+  if (error != EPIPE && !(error == EIO && outputTerminal_))
+    outputError_ = error;
 }
 
 std::string_view PosixPlatform::LostOutput() {

@@ -37,6 +37,7 @@ class PosixPlatform final : public Platform {
 
   bool StandardInputIsConsole() override;
   bool StandardOutputIsConsole() override;
+  bool ConsoleIsControlling() override;
   void WriteStandardOutput(std::string_view bytes) override;
   void FlushStandardOutput() override;
   std::string_view StandardInputAhead() override;
@@ -79,6 +80,7 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<char[]> output_;
   std::size_t outputSize_ = 0;  // bytes of output_ waiting
   int outputError_ = 0;         // errno of the first reported failure of a write; 0: none
+  bool outputTerminal_ = false; // standard output was a terminal at start: its hang-up is no failure
   static constexpr std::size_t kInputChunk = 1 << 16;
   std::unique_ptr<char[]> input_;  // standard input read ahead, kInputChunk bytes (ReserveMemory)
   char inputByte_ = 0;          // the read-ahead of one byte while input_ could not be had

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,8 +28,27 @@ bool IsLinuxConsole() {
 
 }  // namespace
 
+namespace {
+
+// The controlling terminal, or else the standard input's terminal (a descriptor of its own, so that
+// closing it leaves standard input alone); -1 when there is neither. controlling tells which.
+int OpenTerminal(bool& controlling) {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  controlling = tty >= 0;
+  if (tty >= 0 || !::isatty(STDIN_FILENO))
+    return tty;
+  return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+bool SameDevice(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+}  // namespace
+
 Terminal::Terminal()
-    : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)),
+    : fd_(OpenTerminal(controlling_)),
       linuxConsole_(IsLinuxConsole()),
       utf8_(LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))),
       screen_(*this, linuxConsole_, utf8_),
@@ -47,6 +67,8 @@ bool Terminal::Is(int fd) const {
   // on the caller's controlling terminal. (Not tcgetsid: qemu's user mode answers it wrongly.)
   if (fd_ < 0 || !::isatty(fd))
     return false;
+  if (!controlling_)
+    return SameDevice(fd, fd_);
   return ::tcgetpgrp(fd) != -1;
 }
 
@@ -272,6 +294,9 @@ KeySource::Filled Terminal::Fill(std::string& to, int waitMilliseconds, bool wak
 
 bool Terminal::ScreenChangePending() const { return g_signal.resized || g_signal.resumed; }
 
-void Terminal::Discard() { ::tcflush(fd_, TCIFLUSH); }
+void Terminal::Discard() {
+  if (controlling_)  // otherwise what waits may be typed for the terminal's own shell
+    ::tcflush(fd_, TCIFLUSH);
+}
 
 }  // namespace velmoras

@@ -16,8 +16,9 @@ namespace velmoras {
 
 class Terminal final : private ScreenWriter::Device, private KeySource {
  public:
-  // Opens the controlling terminal (/dev/tty); without one, drawing does nothing, the size is 80 by 25
-  // and reading a key gives the break key.
+  // Opens the controlling terminal (/dev/tty); without one, a standard input that is a terminal (a
+  // run started by setsid from a shell's prompt: a terminal that belongs to another session); without
+  // either, drawing does nothing, the size is 80 by 25 and reading a key gives the break key.
   Terminal();
   // Gives the terminal back if no ending did.
   ~Terminal();
@@ -25,8 +26,13 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   Terminal& operator=(const Terminal&) = delete;
 
   bool Present() const override { return fd_ >= 0; }
-  // Whether fd is this terminal (a character device that is the controlling terminal).
+  // Whether fd is this terminal: the controlling terminal, or the standard input's terminal that
+  // stands in for it.
   bool Is(int fd) const;
+  // The terminal is the process's controlling terminal, whose session the run belongs to. Otherwise
+  // the terminal's own session (a shell) reads it too: nothing of its input is discarded, and a
+  // hang-up reaches the run only as the end of its keys.
+  bool Controlling() const { return controlling_; }
 
   // The terminal's size now (as found at start until a resize is taken by TakeScreenChange); 80 by 25
   // when the terminal has none.
@@ -92,6 +98,7 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   void ApplyAll();          // puts the run's state on the terminal again (after a stop)
   void NoteSignalKeys();    // the handlers told whether SIGINT is now the run's break
 
+  bool controlling_ = false;        // fd_ is /dev/tty, not the standard input's terminal (set with fd_)
   int fd_ = -1;
   bool linuxConsole_ = false;       // TERM=linux: its own cursor shapes, no DCS queries
   bool utf8_ = false;               // the locale's characters are UTF-8

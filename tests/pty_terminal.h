@@ -92,6 +92,8 @@ struct Options {
   bool closeInput = false;      // the program starts with descriptor 0 closed
   bool closeOutput = false;     // ... with descriptor 1 closed
   std::string typedAtStart;     // typed at once, while the terminal is still in its cooked modes
+  bool controlling = true;      // the terminal is the program's controlling terminal; otherwise the
+                                // program runs in a session of its own with it as its streams (setsid)
 
   Options& Size(int r, int c) { rows = r; columns = c; return *this; }
   Options& Before(std::string text) { before = std::move(text); return *this; }
@@ -101,6 +103,7 @@ struct Options {
   Options& Locale(std::string name) { lang = std::move(name); return *this; }
   Options& Closed(bool input, bool output) { closeInput = input; closeOutput = output; return *this; }
   Options& TypedAtStart(std::string keys) { typedAtStart = std::move(keys); return *this; }
+  Options& NotControlling() { controlling = false; return *this; }
 };
 
 // One run of the program on a pseudo-terminal of fixed size.
@@ -138,7 +141,21 @@ class Terminal {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
-    pid_ = forkpty(&master_, nullptr, &modes, &size);
+    int slave = -1;
+    if (options.controlling) {
+      pid_ = forkpty(&master_, nullptr, &modes, &size);
+    } else if (openpty(&master_, &slave, nullptr, &modes, &size) == 0) {
+      pid_ = fork();
+      if (pid_ == 0) {  // a session without a terminal, the pseudo-terminal only its streams
+        setsid();
+        for (int fd = 0; fd < 3; ++fd)
+          dup2(slave, fd);
+        close(slave);
+        close(master_);
+      } else {
+        close(slave);
+      }
+    }
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", options.lang.c_str(), 1);
@@ -264,6 +281,12 @@ class Terminal {
     return -1;
   }
   bool Running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // The terminal goes away (its window closed): the program's side of it is hung up.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+    closed_ = true;
+  }
   // The terminal's size changes under the running program (its screen here keeps the old size).
   void Resize(int rows, int columns) {
     winsize size{};

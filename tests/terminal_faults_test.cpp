@@ -132,6 +132,35 @@ TEST(TerminalSizes, ResizesDuringThePauseKeepTheCursorBelowItsText) {
   EXPECT_EQ(t.cursor.col + 1, 1);
 }
 
+// A terminal that is not the program's controlling terminal (setsid at a shell's prompt) is its
+// keyboard all the same: Enter ends an answer. Once the run has ended it is the shell's: a failure is
+// reported with no wait for a key. A hang-up of it ends the run.
+TEST(TerminalStreams, ATerminalOfAnotherSessionIsTheKeyboard) {
+  {
+    Terminal t(Options().Size(50, 80).NotControlling());
+    ASSERT_TRUE(AnswerAll(t, kRectangle));
+    EXPECT_TRUE(EndedNormally(t.Exit()));
+    const std::vector<std::string> expected = TranscriptLines(kRectangle);
+    EXPECT_EQ(t.Rows(1, static_cast<int>(expected.size())), expected);
+    ExpectGivenBack(t, 50);
+  }
+  {
+    Terminal t(Options().NotControlling());
+    ASSERT_TRUE(AnswerAll(t, {"0"}));
+    EXPECT_TRUE(EndedNormally(t.Exit()));
+    EXPECT_EQ(t.Row(5).substr(0, 8), "Overflow");
+    EXPECT_EQ(t.Row(7), "");
+    ExpectGivenBack(t, 25);
+  }
+  {
+    Terminal t(Options().NotControlling());
+    ASSERT_TRUE(t.WaitForPrompt());
+    t.HangUp();
+    const int status = t.Exit();
+    EXPECT_TRUE(EndedNormally(status)) << status;
+  }
+}
+
 // A closed standard input counts as redirected and empty; a closed standard output as redirected.
 TEST(TerminalStreams, AClosedStandardStreamIsTakenAsTheNullDevice) {
   {
