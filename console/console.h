@@ -18,6 +18,10 @@ struct ConsoleState {
   bool fromStandardInput = false;   // standard input is not the console: keys are its bytes
   bool controllingTerminal = true;  // the console is the process's controlling terminal (not one
                                     // that another session, a shell, reads too)
+  bool plainTerminal = false;       // the terminal takes no control sequences: output goes to
+                                    // standard output as bytes (toStandardOutput), onto it
+  bool outputOnTerminal = false;    // toStandardOutput, and its bytes are likely on the terminal: it is
+                                    // the terminal itself, or a pipe (to tee)
   int lineWidth = 80;               // characters per line, from the screen found at start
   int screenLines = 25;             // lines of that screen
   int windowTop = 1;                // first line of the output window
@@ -29,6 +33,16 @@ struct ConsoleState {
   TextColour textColour{};          // light grey on black, for every character and scrolled-in line
   bool scrollPending = false;       // the window owes one scroll before the first character shown
 };
+
+// Nothing of the run is on the terminal: both streams are redirected, and the output is a transcript.
+inline bool WithoutTerminal(const ConsoleState& state) {
+  return state.toStandardOutput && state.fromStandardInput;
+}
+// Answers are typed on the keyboard while output goes to standard output: what is typed is echoed on
+// the terminal's current line, and nothing is drawn at a place of the screen.
+inline bool EchoesTyping(const ConsoleState& state) {
+  return state.toStandardOutput && !state.fromStandardInput;
+}
 
 // The console as the operations use it: the record and the machine it drives.
 struct Console {

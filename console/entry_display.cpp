@@ -111,9 +111,8 @@ void ShowEntryAgain(Console& console, EntryScreen& screen, const EntryLine& line
       EndScreenLine(console);
     if (state.cursorColumn > 1)
       EndScreenLine(console);
-    if (!state.toStandardOutput)  // a redirected output has its prompt already
-      for (const char c : prompt)
-        WriteChar(console, static_cast<unsigned char>(c));
+    for (const char c : prompt)
+      WriteChar(console, static_cast<unsigned char>(c));
     const bool shown = screen.visible;
     screen = BeginEntryScreen(console, shown);
   }

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/entry_display.h"
+#include "console/entry_echo.h"
 #include "console/scan_number.h"
 #include "errors/run_time_error.h"
 
@@ -319,9 +320,12 @@ std::string_view ReadEntry(Console& console, std::string& storage) {
   const ConsoleState& state = console.state;
   const bool keyboard = !state.fromStandardInput;
   EntryLine line;
-  EntryScreen screen = BeginEntryScreen(console, !(state.toStandardOutput && state.fromStandardInput));
+  // Drawn in the screen's cells while output goes onto the screen; echoed on the terminal's line
+  // while output goes to standard output and the keys are typed; not shown without a terminal.
+  EntryScreen screen = BeginEntryScreen(console, !state.toStandardOutput);
+  EntryEcho echo = BeginEntryEcho(console, EchoesTyping(state));
   KeySource keys(console.platform, state.fromStandardInput);
-  if (!screen.visible) {
+  if (WithoutTerminal(state)) {
     // A line of characters that enter themselves, ended by the carriage return and short enough
     // that no group of it is refused, is its own text: every group goes on at the end in overwrite
     // mode and nothing is shown. The loop below would give the same text and the same echo.
@@ -341,6 +345,12 @@ std::string_view ReadEntry(Console& console, std::string& storage) {
         ShowEntryAgain(console, screen, line, linesBelow, kPrompt);
       if (keyboard)
         ShowEntryCursor(console, screen, line);
+    } else if (echo.active) {
+      FollowScreen(console);  // the keyboard's modes again after a resume; nothing to redraw
+      // Keys typed ahead are taken before the line is shown: a line typed whole is never drawn.
+      if (!console.platform.KeyWaiting())
+        ShowEntryEcho(console, echo, line);
+      console.platform.ShowCursor(line.insertMode ? CursorShape::HalfBlock : CursorShape::Underline);
     }
     std::optional<Key> key = keys.Next();
     if (key && key->id == KeyId::ScreenChanged)
@@ -379,6 +389,7 @@ std::string_view ReadEntry(Console& console, std::string& storage) {
       case EditResult::Enter:
         line.cursor = line.text.size();
         EndEntryScreen(console, screen, line);
+        EndEntryEcho(console, echo, line);
         if (state.toStandardOutput)
           WriteText(console, line.text);
         storage = std::move(line.text);
@@ -386,6 +397,7 @@ std::string_view ReadEntry(Console& console, std::string& storage) {
       case EditResult::Break:
         line.cursor = line.text.size();
         EndEntryScreen(console, screen, line);
+        EndEntryEcho(console, echo, line);
         RaiseBreak();
       case EditResult::Moved:
       case EditResult::Nothing:
@@ -412,8 +424,6 @@ void InputReal(Console& console, Real& target) {
     if (console.lineRead)
       console.lineRead(text);
     EndLine(console);
-    if (console.state.toStandardOutput && !console.state.fromStandardInput)
-      EndScreenLine(console);
     ScannedNumber scanned;
     const std::optional<MessageId> failure = Intercept([&] { scanned = ScanNumber(text, 0); });
     if (failure) {

@@ -36,17 +36,22 @@ void TakeCursor(ConsoleState& state, ScreenPosition at, bool wrapPending) {
 void OpenConsole(Console& console) {
   Platform& platform = console.platform;
   ConsoleState& state = console.state;
-  state.toStandardOutput = !platform.StandardOutputIsConsole();
+  const bool outputIsConsole = platform.StandardOutputIsConsole();
+  state.toStandardOutput = !outputIsConsole;
   state.fromStandardInput = !platform.StandardInputIsConsole();
   state.controllingTerminal = platform.ConsoleIsControlling();
+  // A terminal that takes no control sequences is written as standard output is.
+  state.plainTerminal = !WithoutTerminal(state) && platform.PlainTerminal();
+  state.toStandardOutput = state.toStandardOutput || state.plainTerminal;
+  state.outputOnTerminal = state.toStandardOutput && (outputIsConsole || platform.StandardOutputIsPipe());
   TakeGeometry(state, platform.ScreenGeometry(), true);
   state.outputColumn = 1;
   state.textColour = TextColour{};
   state.cursorLine = state.windowTop;
   state.cursorColumn = 1;
   state.scrollPending = false;
-  // The screen's cursor matters only when something is shown on the screen.
-  if (!(state.toStandardOutput && state.fromStandardInput))
+  // The screen's cursor matters only when output goes onto the screen.
+  if (!state.toStandardOutput)
     TakeCursor(state, platform.ScreenCursor(), false);
   state.open = true;
 }
@@ -56,8 +61,12 @@ bool FollowScreen(Console& console) {
   ConsoleState& state = console.state;
   if (platform.TakeScreenChange() == ScreenChange::None)
     return false;
-  if (state.toStandardOutput && state.fromStandardInput)
+  if (WithoutTerminal(state))
     return false;  // the screen is not used
+  if (EchoesTyping(state)) {  // nothing stands at a place of the screen: only the modes are owed
+    platform.TakeOverKeyboard();
+    return true;
+  }
   const bool wrapPending = state.cursorColumn > state.lineWidth;
   TakeGeometry(state, platform.ScreenGeometry(), !state.toStandardOutput);
   platform.TakeOverConsole(state.windowBottom);

@@ -134,7 +134,10 @@ void StartUp(Run& run) {
     RunTimeError(messages::kRequiresVersion);
   // Failures of a device behind a redirected stream are raised by the platform's stream operations.
   OpenConsole(run.console);
-  platform.TakeOverConsole(run.console.state.windowBottom);
+  if (EchoesTyping(run.console.state))
+    platform.TakeOverKeyboard();
+  else
+    platform.TakeOverConsole(run.console.state.windowBottom);
   run.state.consoleTaken = true;
   switch (platform.ReserveMemory()) {
     case MemoryReport::Granted: break;

@@ -68,6 +68,11 @@ class Platform : public BlockAllocator {
   // the standard input (a keyboard, controlling or not).
   virtual bool StandardInputIsConsole() = 0;
   virtual bool StandardOutputIsConsole() = 0;
+  // Standard output is a pipe or a socket: its reader (tee) may well show it on the terminal.
+  virtual bool StandardOutputIsPipe() { return false; }
+  // The console's terminal takes no control sequences (TERM=dumb, or no TERM and no answer to the
+  // cursor question): nothing but text, backspace, carriage return and line feed may go to it.
+  virtual bool PlainTerminal() { return false; }
   // The console is the process's controlling terminal. A terminal of another session (a shell's)
   // is read by that session too: once the run has ended it must not be read or its keys discarded.
   virtual bool ConsoleIsControlling() { return true; }
@@ -116,6 +121,13 @@ class Platform : public BlockAllocator {
   // and leaves the cursor at `at`. Only what was taken is given back.
   virtual void TakeOverConsole(int windowBottom) = 0;
   virtual void GiveBackConsole(ScreenPosition at) = 0;
+  // The terminal taken over as the keyboard alone, for a run whose output is not on the screen:
+  // its modes, and nothing of its display (no window, no colours, no cursor moves). Called again
+  // after a ScreenChange; GiveBackConsole gives it back.
+  virtual void TakeOverKeyboard() {}
+  // Bytes shown where the terminal's cursor stands, with no cursor addressing: backspace, carriage
+  // return and line feed move it as on a teletype, every other byte is one character cell.
+  virtual void EchoOnTerminal(std::string_view) {}
 
   // --- Keyboard ---
   virtual Key ReadKey() = 0;         // waits as long as needed

@@ -2,6 +2,7 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -114,6 +115,16 @@ bool PosixPlatform::StandardInputIsConsole() { return terminal_.Is(STDIN_FILENO)
 bool PosixPlatform::StandardOutputIsConsole() { return terminal_.Is(STDOUT_FILENO); }
 
 bool PosixPlatform::ConsoleIsControlling() { return terminal_.Controlling(); }
+
+bool PosixPlatform::StandardOutputIsPipe() {
+  struct stat out {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode));
+}
+
+bool PosixPlatform::PlainTerminal() {
+  FlushStandardOutput();  // a question asked must follow what start-up has written
+  return terminal_.Plain();
+}
 
 namespace {
 
@@ -258,6 +269,16 @@ void PosixPlatform::TakeOverConsole(int windowBottom) {
     FlushStandardOutput();
     terminal_.TakeOver(windowBottom);
   }
+}
+void PosixPlatform::TakeOverKeyboard() {
+  if (terminal_.Present() && StandardInputIsConsole()) {
+    FlushStandardOutput();
+    terminal_.TakeOverKeys();
+  }
+}
+void PosixPlatform::EchoOnTerminal(std::string_view bytes) {
+  BeforeDrawing();
+  terminal_.Echo(bytes);
 }
 void PosixPlatform::GiveBackConsole(ScreenPosition at) {
   FlushStandardOutput();

@@ -38,6 +38,8 @@ class PosixPlatform final : public Platform {
   bool StandardInputIsConsole() override;
   bool StandardOutputIsConsole() override;
   bool ConsoleIsControlling() override;
+  bool StandardOutputIsPipe() override;
+  bool PlainTerminal() override;
   void WriteStandardOutput(std::string_view bytes) override;
   void FlushStandardOutput() override;
   std::string_view StandardInputAhead() override;
@@ -56,6 +58,8 @@ class PosixPlatform final : public Platform {
   void HideCursor() override;
   void TakeOverConsole(int windowBottom) override;
   void GiveBackConsole(ScreenPosition at) override;
+  void TakeOverKeyboard() override;
+  void EchoOnTerminal(std::string_view bytes) override;
 
   Key ReadKey() override;
   bool KeyWaiting() override;

@@ -149,16 +149,50 @@ void Terminal::Publish() {
 ScreenPosition Terminal::Cursor() {
   const ScreenSize size = Size();
   const ScreenPosition fallback{size.lines, 1};
-  if (fd_ < 0)
+  if (fd_ < 0 || Plain())
     return fallback;
+  return AskCursor().value_or(fallback);
+}
+
+std::optional<ScreenPosition> Terminal::AskCursor() {
   EnterRawMode();
   Flush();
   (void)WriteAll(fd_, screen_.CursorQuestion());
   const TerminalReplies replies = keys_.AwaitReplies();
   screen_.Answered(replies);
   if (!replies.cursorLine)
-    return fallback;
+    return std::nullopt;
   return ScreenPosition{*replies.cursorLine, *replies.cursorColumn};
+}
+
+bool Terminal::Plain() {
+  if (!plain_) {
+    const char* term = std::getenv("TERM");
+    if (fd_ < 0)
+      plain_ = false;
+    else if (term == nullptr || *term == '\0')  // nothing says what it is: it is asked
+      plain_ = !AskCursor().has_value();
+    else
+      plain_ = std::string_view(term) == "dumb";
+  }
+  return *plain_;
+}
+
+void Terminal::TakeOverKeys() {
+  if (fd_ < 0)
+    return;
+  if (reapply_)
+    ApplyAll();
+  EnterRawMode();
+  if (!Plain())
+    screen_.SetAltAsEscape();
+  Flush();
+  Publish();
+}
+
+void Terminal::Echo(std::string_view bytes) {
+  if (fd_ >= 0)
+    screen_.Echo(bytes);
 }
 
 void Terminal::ApplyAll() {
@@ -252,12 +286,12 @@ void Terminal::PlaceCursor(ScreenPosition at) {
 }
 
 void Terminal::ShowCursor(CursorShape shape) {
-  if (fd_ >= 0)
+  if (fd_ >= 0 && !Plain())
     screen_.ShowCursor(shape);
 }
 
 void Terminal::HideCursor() {
-  if (fd_ >= 0)
+  if (fd_ >= 0 && !Plain())
     screen_.HideCursor();
 }
 

@@ -53,6 +53,15 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   void ShowCursor(CursorShape shape);
   void HideCursor();
 
+  // The terminal takes no control sequences: TERM=dumb, or TERM unset and no answer to the cursor
+  // question (asked once, the first time). Such a terminal is never asked anything else, and nothing
+  // but text, backspace, carriage return and line feed is sent to it.
+  bool Plain();
+  // Raw mode for the run (the signal keys as found) and, but on a plain terminal, Alt as ESC: the
+  // keyboard alone, nothing of the display. After a resume, the modes put on again.
+  void TakeOverKeys();
+  // Bytes at the terminal's cursor: text as cells, backspace, CR and LF as they are.
+  void Echo(std::string_view bytes);
   // Raw mode for the run (the signal keys as found) and the scrolling region 1..windowBottom; after a
   // resume, everything the run had put on the terminal again. Called again after a resize for the new
   // region.
@@ -95,12 +104,14 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   void Remember();          // saves the modes and puts the signal handlers in place, once
   void EnterRawMode();
   void Publish();           // the signal handlers' copy of the give-back, after the state changed
+  std::optional<ScreenPosition> AskCursor();  // the terminal's answer, if any
   void ApplyAll();          // puts the run's state on the terminal again (after a stop)
   void NoteSignalKeys();    // the handlers told whether SIGINT is now the run's break
 
   bool controlling_ = false;        // fd_ is /dev/tty, not the standard input's terminal (set with fd_)
   int fd_ = -1;
   bool linuxConsole_ = false;       // TERM=linux: its own cursor shapes, no DCS queries
+  std::optional<bool> plain_;       // Plain(), once found
   bool utf8_ = false;               // the locale's characters are UTF-8
   std::optional<ScreenSize> size_;  // found at the first Size(), and after each resize
   bool remembered_ = false;         // the modes found are saved (for the signal handlers too)

@@ -48,12 +48,29 @@ void ScreenWriter::SetWindow(int windowBottom) {
   // Terminals ignore a region of one line: a one-line window scrolls by blanking (ScrollUp).
   state_.regionBottom = windowBottom >= 2 ? windowBottom : 0;
   AppendRegion(out_, state_.regionBottom);
+  SetAltAsEscape();
+  cursorKnown_ = false;
+}
+
+void ScreenWriter::SetAltAsEscape() {
   if (!linuxConsole_ && !state_.altAsEscape) {
     AppendCsi(out_, "?", {1036}, "s");  // xterm: Alt with a key sends ESC and the key
     AppendCsi(out_, "?", {1036}, "h");
     state_.altAsEscape = true;
+    device_.DisplayChanged();
+  }
+}
+
+void ScreenWriter::Echo(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (c == '\b' || c == '\r' || c == '\n')
+      out_ += c;
+    else
+      AppendGlyph(static_cast<std::uint8_t>(c));
   }
   cursorKnown_ = false;
+  if (out_.size() >= kDrawingFlushBytes)
+    Flush();
 }
 
 void ScreenWriter::Reapply() {

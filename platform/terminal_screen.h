@@ -65,6 +65,11 @@ class ScreenWriter {
 
   // The scrolling region 1..windowBottom (none for a window of one line) and, once, Alt as ESC.
   void SetWindow(int windowBottom);
+  // xterm's Alt with a key sending ESC and the key, once (its mode saved first).
+  void SetAltAsEscape();
+  // Bytes where the device's cursor stands, with no move before them: text as glyphs, backspace,
+  // carriage return and line feed as they are. Where the cursor then is, is not tracked.
+  void Echo(std::string_view bytes);
   // After the device was given back and taken again: the changed state put on it again.
   void Reapply();
   // The sequence that gives the device's display back as found.

@@ -25,6 +25,8 @@ class FakePlatform : public Platform {
   // Streams.
   bool inputIsConsole = false;
   bool outputIsConsole = false;
+  bool outputIsPipe = false;
+  bool plainTerminal = false;
   std::string input;         // standard input's bytes
   std::size_t inputRead = 0;
   std::string output;        // everything written to standard output
@@ -39,6 +41,8 @@ class FakePlatform : public Platform {
   bool cursorShown = false;
   CursorShape cursorShape = CursorShape::Underline;
   int scrolls = 0;
+  std::string echoed;        // every byte of EchoOnTerminal, in order
+  bool typedSlowly = false;  // KeyWaiting says no: each key comes after the program has waited
 
   ~FakePlatform() override {
     for (void* block : blocks_)
@@ -74,6 +78,8 @@ class FakePlatform : public Platform {
 
   bool StandardInputIsConsole() override { return inputIsConsole; }
   bool StandardOutputIsConsole() override { return outputIsConsole; }
+  bool StandardOutputIsPipe() override { return outputIsPipe; }
+  bool PlainTerminal() override { return plainTerminal; }
   void WriteStandardOutput(std::string_view bytes) override { output.append(bytes); }
   void FlushStandardOutput() override {}
   std::string_view StandardInputAhead() override {
@@ -102,6 +108,8 @@ class FakePlatform : public Platform {
   void TakeOverConsole(int windowBottom) override {
     log.push_back("take over " + std::to_string(windowBottom));
   }
+  void TakeOverKeyboard() override { log.push_back("take over keys"); }
+  void EchoOnTerminal(std::string_view bytes) override { echoed.append(bytes); }
   void GiveBackConsole(ScreenPosition at) override {
     log.push_back("give back " + std::to_string(at.line) + ";" + std::to_string(at.column));
   }
@@ -114,7 +122,7 @@ class FakePlatform : public Platform {
     keys.pop_front();
     return key;
   }
-  bool KeyWaiting() override { return !keys.empty(); }
+  bool KeyWaiting() override { return !typedSlowly && !keys.empty(); }
   void DiscardTypeAhead() override {
     keys.clear();
     log.push_back("discard");

@@ -1,10 +1,11 @@
-// The key table acting on the line being typed, the gathering of typed-ahead characters, and lines
-// read from a redirected standard input.
+// The key table acting on the line being typed, the gathering of typed-ahead characters, lines read
+// from a redirected standard input, and the echo of a typed line on the terminal's current line.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "console/entry_echo.h"
 #include "console/line_input.h"
 #include "fake_platform.h"
 
@@ -171,6 +172,91 @@ TEST(RedirectedLine, EditsTheBytesAsKeysAndEchoesTheText) {
     EXPECT_EQ(EditLine(console), c.text) << ::testing::PrintToString(c.input);
     EXPECT_EQ(platform.output, c.output) << ::testing::PrintToString(c.input);
     EXPECT_EQ(platform.inputRead, c.taken) << ::testing::PrintToString(c.input);
+  }
+}
+
+// A terminal's line as the echo may use it: a backspace moves the cursor left, any other byte is
+// put in the cell under it. Written as Written writes a line, trailing blanks dropped.
+struct TeletypeLine {
+  std::string cells;
+  std::size_t cursor = 0;
+  void Apply(std::string_view bytes) {
+    for (const char c : bytes) {
+      ASSERT_TRUE(c == '\b' || static_cast<unsigned char>(c) >= 32) << int(c);
+      if (c == '\b') {
+        ASSERT_GT(cursor, 0u);
+        --cursor;
+        continue;
+      }
+      if (cursor == cells.size())
+        cells += c;
+      else
+        cells[cursor] = c;
+      ++cursor;
+    }
+  }
+  std::string Shown() const {
+    std::string shown = cells.substr(0, cursor) + "|" + cells.substr(cursor);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown;
+  }
+};
+
+// On a terminal of 20 columns after the prompt "? ", the echo has 17 cells: a longer text is shown
+// through a window that keeps the cursor in it.
+TEST(EntryEcho, BringsTheTerminalsLineToTheTextWithCharactersAndBackspacesOnly) {
+  const struct {
+    std::vector<const char*> lines;  // the line after each key, as Written writes it
+    const char* shown;               // the terminal's line after the last one
+  } cases[] = {
+      {{"1|", "12|", "1|"}, "1|"},
+      {{"abc|", "|abc", "|bc", "b|c", "bx|c"}, "bx|c"},
+      {{"0123456789abcdefghij|"}, "456789abcdefghij|"},
+      {{"0123456789abcdefghij|", "|0123456789abcdefghij"}, "|0123456789abcdefg"},
+      {{"0123456789abcdefghij|", "|0123456789abcdefghij", "0123456789abcdefghij|"},
+       "456789abcdefghij|"},
+      {{"0123456789abcdefghij|", "012345678|"}, "012345678|"},
+  };
+  for (const auto& c : cases) {
+    testing::FakePlatform platform;
+    platform.SetSize(20, 25);
+    platform.inputIsConsole = true;
+    Console console{platform};
+    OpenConsole(console);
+    WriteText(console, "? ");
+    EntryEcho echo = BeginEntryEcho(console, true);
+    TeletypeLine terminal;
+    for (const char* written : c.lines) {
+      platform.echoed.clear();
+      ShowEntryEcho(console, echo, Line(written));
+      terminal.Apply(platform.echoed);
+    }
+    EXPECT_EQ(terminal.Shown(), c.shown) << c.lines.back();
+    platform.echoed.clear();  // shown again unchanged: nothing is written
+    ShowEntryEcho(console, echo, Line(c.lines.back()));
+    EXPECT_EQ(platform.echoed, "");
+  }
+}
+
+// At the end of the line the echo is erased where standard output's answer will stand on the
+// terminal (a pipe to tee, or the terminal itself), and otherwise kept whole and its line ended.
+TEST(EntryEcho, EndsErasedWhereTheTranscriptShowsTheAnswerAndKeptWhereNot) {
+  for (const bool pipe : {true, false}) {
+    testing::FakePlatform platform;
+    platform.inputIsConsole = true;
+    platform.outputIsPipe = pipe;
+    platform.typedSlowly = true;
+    Type(platform, "12\b3\r");
+    Console console{platform};
+    OpenConsole(console);
+    WriteText(console, "? ");
+    EXPECT_EQ(EditLine(console), "13");
+    EXPECT_EQ(platform.output, "? 13");
+    TeletypeLine terminal;
+    const std::size_t end = platform.echoed.find('\r');
+    terminal.Apply(platform.echoed.substr(0, end));
+    EXPECT_EQ(terminal.Shown(), pipe ? "|" : "13|");
+    EXPECT_EQ(end == std::string::npos ? "" : platform.echoed.substr(end), pipe ? "" : "\r\n");
   }
 }
 

@@ -92,6 +92,7 @@ struct Options {
   bool closeInput = false;      // the program starts with descriptor 0 closed
   bool closeOutput = false;     // ... with descriptor 1 closed
   std::string typedAtStart;     // typed at once, while the terminal is still in its cooked modes
+  std::string term = "xterm-256color";  // TERM; empty: unset
   bool controlling = true;      // the terminal is the program's controlling terminal; otherwise the
                                 // program runs in a session of its own with it as its streams (setsid)
 
@@ -104,6 +105,7 @@ struct Options {
   Options& Closed(bool input, bool output) { closeInput = input; closeOutput = output; return *this; }
   Options& TypedAtStart(std::string keys) { typedAtStart = std::move(keys); return *this; }
   Options& NotControlling() { controlling = false; return *this; }
+  Options& Term(std::string name) { term = std::move(name); return *this; }
 };
 
 // One run of the program on a pseudo-terminal of fixed size.
@@ -157,7 +159,10 @@ class Terminal {
       }
     }
     if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
+      if (options.term.empty())
+        unsetenv("TERM");
+      else
+        setenv("TERM", options.term.c_str(), 1);
       setenv("LANG", options.lang.c_str(), 1);
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
@@ -216,6 +221,7 @@ class Terminal {
         closed_ = true;
         break;
       }
+      written.append(buffer, static_cast<std::size_t>(n));
       vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
       if (!replies_.empty()) {
         queried = true;
@@ -346,6 +352,7 @@ class Terminal {
   int bells = 0;
   bool hold = false;     // keep the terminal's replies back (SendReplies sends them)
   bool queried = false;  // the program has asked the terminal something
+  std::string written;   // every byte the program wrote to the terminal
 
  private:
   static int OnMove(VTermPos pos, VTermPos, int, void* user) {

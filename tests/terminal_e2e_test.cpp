@@ -337,6 +337,39 @@ TEST(TerminalQuery, WithoutAnAnswerOutputStartsAboveTheLastLine) {
   EXPECT_EQ(t.Row(25), "");
 }
 
+// --- Terminals that take no control sequences ---
+
+// TERM=dumb (an editor's shell buffer): no question is asked and nothing but text, backspace, CR and
+// LF is written; the dialogue stands on the terminal as its transcript does, and an answer is edited
+// with backspaces. The same once a terminal without TERM has left the first question unanswered.
+TEST(TerminalPlain, ADumbTerminalGetsTheTranscriptAndNoControlSequence) {
+  for (const bool dumb : {true, false}) {
+    Terminal t(Options().Size(50, 80).Term(dumb ? "dumb" : "").Unanswered());
+    ASSERT_TRUE(t.WaitForPrompt()) << dumb;
+    t.Send("12\x7f");  // a typing error mended: "1"
+    ASSERT_TRUE(t.WaitFor([&] { return t.Row(3) == "? 1" && t.cursor.col == 3; })) << dumb;
+    std::vector<std::string> answers = kRectangle;
+    answers.erase(answers.begin());
+    t.Send("\r");
+    for (const std::string& answer : answers) {
+      ASSERT_TRUE(t.WaitForPrompt()) << dumb;
+      t.Send(answer + "\r");
+    }
+    EXPECT_EQ(t.Exit(), 0) << dumb;
+    const std::vector<std::string> expected = TranscriptLines(kRectangle);
+    EXPECT_EQ(t.Rows(1, static_cast<int>(expected.size())), expected);
+    // Without TERM the first question is asked once; after it, and with TERM=dumb at all, no
+    // control sequence but backspace, carriage return and line feed.
+    const std::size_t question = t.written.find("\x1b[6n");
+    EXPECT_EQ(question == std::string::npos, dumb);
+    const std::string after = question == std::string::npos ? t.written : t.written.substr(question + 4);
+    EXPECT_EQ(after.find('\x1b'), std::string::npos) << Visible(after);
+    for (const char c : after)
+      EXPECT_TRUE(c >= 32 || c == '\b' || c == '\r' || c == '\n') << int(c);
+    EXPECT_EQ(t.Modes().c_lflag, t.initialModes.c_lflag);
+  }
+}
+
 // --- One stream redirected ---
 
 TEST(TerminalRedirected, InputFromAFileIsShownAsItIsRead) {

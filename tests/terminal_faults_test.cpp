@@ -172,8 +172,8 @@ TEST(TerminalStreams, AClosedStandardStreamIsTakenAsTheNullDevice) {
   }
   {
     Terminal t(Options().Closed(false, true));
-    ASSERT_TRUE(t.WaitFor([&] { return t.queried; }));
-    t.Pump(100);
+    // No prompt on the screen: the program waits once the overwrite cursor shows.
+    ASSERT_TRUE(t.WaitFor([&] { return t.visible && t.shape == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
     t.Send("12");
     ASSERT_TRUE(t.WaitForRow(1, "12"));  // typed text is shown; the dialogue went nowhere
     t.Send("\x03");

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -224,6 +225,64 @@ TEST(TmuxResize, AfterAResizeTheOutputWindowWorksInTheTerminalAsItNowIs) {
     pane.Type("4\r3\r0\r3\r");
     ExpectResultsReadable(pane);
   }
+}
+
+// velmoras | tee: tee writes the dialogue onto the terminal while the program edits the answer being
+// typed on the terminal's current line, with characters and backspaces only. The pane reads as the
+// transcript does: every answer once after its prompt, edited ones as they were entered, a long one
+// shown whole by tee after it was typed through a window, and the shell's prompt after the results.
+TEST(TmuxShared, TeeShowsTheDialogueAndTheAnswersAreEditedOnItsLines) {
+  REQUIRE_TMUX();
+  const std::string log = std::string(::testing::TempDir()) + "velmoras_tee_" + std::to_string(getpid());
+  Pane pane(80, 50, kShell);
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("$"));
+  pane.Type("clear; " + kProgram + " | tee " + log + "; echo rc=$?\r");
+  ASSERT_TRUE(pane.WaitForPrompt("NUMERO DE AREAS"));
+  pane.Type("21");
+  pane.Keys({"Home", "DC"});  // "1", the cursor on it
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Contains("? 1") && pane.Format("#{cursor_x}") == "2"; }));
+  pane.Keys({"End"});
+  pane.Type("\r");
+  ASSERT_TRUE(pane.WaitForPrompt("# NUDOS DEL AREA 1"));
+  pane.Type("4\r");
+  ASSERT_TRUE(pane.WaitForPrompt("PESO DEL AREA 1"));
+  pane.Type("3");
+  pane.Keys({"Home", "IC"});  // insert mode: "13"
+  pane.Type("1");
+  pane.Keys({"End", "BSpace"});  // "1"
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Rows().at(7) == "? 1" && pane.Format("#{cursor_x}") == "3"; }));
+  pane.Type("\r");
+  ASSERT_TRUE(pane.WaitForPrompt("COORDENADA X NUDO# 1"));
+  pane.Type(std::string(90, '0') + "\r");  // longer than the room on the line: typed through a window
+  ASSERT_TRUE(pane.WaitForPrompt("COORDENADA Y NUDO# 1"));
+  for (const char* answer : {"0", "4", "0", "4", "3", "0"}) {
+    pane.Type(std::string(answer) + "\r");
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{cursor_x}") == "2"; }));
+  }
+  pane.Type("3\r");
+  ASSERT_TRUE(pane.WaitForText("rc=0"));
+  const std::vector<std::string> rows = pane.Rows();
+  std::ifstream in(log, std::ios::binary);
+  std::vector<std::string> expected;
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
+    for (; line.size() > 80; line.erase(0, 80))  // the pane wraps what is longer than a row
+      expected.push_back(line.substr(0, 80));
+    expected.push_back(line);
+  }
+  expected.push_back("rc=0");
+  expected.push_back("$");
+  ASSERT_GE(rows.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + static_cast<long>(expected.size())), expected);
+  // The file is the transcript of the answers as they were entered.
+  in.clear();
+  in.seekg(0);
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(file, velmoras::testing::RunProgramOnFiles("1\r4\r1\r" + std::string(90, '0') +
+                                                       "\r0\r4\r0\r4\r3\r0\r3\r").output);
+  std::remove(log.c_str());
 }
 
 TEST(TmuxJobs, StoppedAndContinuedWithFgTheAnswerGoesOnAndTheShellGetsItsModes) {
