@@ -88,8 +88,10 @@ windows:
 	cmake --build $(WINDOWS_BUILD) --target velmoras velmoras-draw -j $(JOBS)
 	tools/package-windows.sh $(WINDOWS_BUILD) $$(sed -n 's/^project(velmoras VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-test-windows: program windows
-	cmake --build $(BUILD) --target power_digest -j $(JOBS)
+test-windows: windows
+	tools/install-test-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVELMORAS_WERROR=ON
+	cmake --build $(BUILD) --target velmoras transcript_test power_digest -j $(JOBS)
 	cmake -S . -B $(WINDOWS_BUILD) -DBUILD_TESTING=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	JOBS=$(JOBS) tools/test-windows.sh $(CURDIR)/$(BUILD)/velmoras $(WINDOWS_BUILD)

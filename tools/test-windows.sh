@@ -2,23 +2,26 @@
 # make test-windows: the Windows build (build-windows/, mingw-w64) checked under wine:
 #   tools/test-windows.sh NATIVE_PROGRAM [WINDOWS_BUILD]
 # 1. the unit tests built for Windows (those that need no GMP or MPFR), run under wine by ctest;
-# 2. the differential check: 3000 random sections and the typed-line forms given to velmoras.exe
+# 2. the transcript tests of the Linux suite (tests/transcript_test beside NATIVE_PROGRAM) with
+#    velmoras.exe under wine as the program; a run that fails is run once more, as wine may have
+#    started a case that wrote nothing;
+# 3. the differential check: 3000 random sections and the typed-line forms given to velmoras.exe
 #    and to NATIVE_PROGRAM (this machine's Linux build) must give byte-identical transcripts and the
 #    same exit status. Wine now and then starts a process that writes nothing at all when several
 #    run at once: such a case is run once more, and the retries are counted;
-# 3. the console dialogue on wine's own console, driven from tmux (tests/windows_console_smoke.sh);
-# 4. the Power digest of the Windows build equal to that of the Linux build beside NATIVE_PROGRAM:
+# 4. the console dialogue on wine's own console, driven from tmux (tests/windows_console_smoke.sh);
+# 5. the Power digest of the Windows build equal to that of the Linux build beside NATIVE_PROGRAM:
 #    Power's own bits, which a transcript may not reach.
 # Wine runs in a prefix of its own under the build (WINEPREFIX), with one wineserver for the checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 native="$1"
-build="${2:-build-windows}"
+build="$(realpath -m "${2:-build-windows}")"
 jobs="${JOBS:-4}"
 export WINEDEBUG=-all
-export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wine}"
+export WINEPREFIX="${WINEPREFIX:-$build/wine}"
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true  # one may be running for this prefix already
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix on the first run
 
@@ -26,6 +29,21 @@ wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix on the first run
 
 echo "== the unit tests under wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+echo "== the transcript tests, velmoras.exe under wine"
+transcripts() {
+  VELMORAS_PROGRAM_UNDER_TEST="$build/velmoras.exe" VELMORAS_WRAPPER=wine \
+    "$(dirname "$native")/tests/transcript_test" > "$build/transcript_test.log" 2>&1
+}
+if ! transcripts; then
+  grep -E '^\[  FAILED  \]|typed \[' "$build/transcript_test.log" | head -5
+  echo "transcript tests: a failure, run once more"
+  if ! transcripts; then
+    cat "$build/transcript_test.log"
+    exit 1
+  fi
+fi
+grep -E '^\[  PASSED  \]' "$build/transcript_test.log"
 
 echo "== the differential check against $native"
 cases="$build/differential"
