@@ -1,4 +1,4 @@
-// The message table, in ascending id order.
+// The message table, in ascending id order, keyed by the ids' names.
 #include "errors/messages.h"
 
 #include <algorithm>
@@ -13,38 +13,41 @@ struct Message {
   std::string_view text;
 };
 
+// An error number's id as the table keys it.
+constexpr MessageId E(MessageId errorNumber) { return NormalMessageId(errorNumber); }
+
 constexpr std::array kTable = {
-    Message{0x1005, "Illegal function call"},
-    Message{0x1006, "Overflow"},
-    Message{0x1007, "Out of memory"},
-    Message{0x1009, "Subscript out of range"},
-    Message{0x100A, "Duplicate definition"},
-    Message{0x100B, "Division by zero"},
-    Message{0x100D, "Type mismatch"},
-    Message{0x1018, "Device timeout"},
-    Message{0x1019, "Device fault"},
-    Message{0x101B, "Out of paper"},
-    Message{0x1039, "Device I/O error"},
-    Message{0x103E, "Input past end of file"},
-    Message{0x1044, "Device unavailable"},
-    Message{0x1046, "Permission denied"},
-    Message{0x1047, "Disk not ready"},
-    Message{0x1048, "Disk-media error"},
-    Message{0x10FF, "Unprintable error"},
-    Message{0x8000, "Redo from start"},
-    Message{0x8007, "Hit any key to return to system"},
-    Message{0x8008, " in "},
-    Message{0x800B, "module "},
-    Message{0x800C, " at address "},
-    Message{0x800D, "*Break*"},
-    Message{0x9007, "Out of stack space"},
-    Message{0x9800, "Requires DOS 2.10 or later"},
-    Message{0x9802, "Out of memory"},
-    Message{0x9803, "DOS memory-arena error"},
-    Message{0x9804, "Far heap corrupt"},
-    Message{0x9A00, "R6000\r\n- stack overflow\r\n"},
-    Message{0x9A02, "R6002\r\n- floating point not loaded\r\n"},
-    Message{0x9AFF, "\r\nrun-time error "},
+    Message{E(errors::kIllegalFunctionCall), "Illegal function call"},
+    Message{E(errors::kOverflow), "Overflow"},
+    Message{E(errors::kOutOfMemory), "Out of memory"},
+    Message{E(errors::kSubscriptOutOfRange), "Subscript out of range"},
+    Message{E(errors::kDuplicateDefinition), "Duplicate definition"},
+    Message{E(errors::kDivisionByZero), "Division by zero"},
+    Message{E(errors::kTypeMismatch), "Type mismatch"},
+    Message{E(errors::kDeviceTimeout), "Device timeout"},
+    Message{E(errors::kDeviceFault), "Device fault"},
+    Message{E(errors::kOutOfPaper), "Out of paper"},
+    Message{E(errors::kDeviceIoError), "Device I/O error"},
+    Message{E(errors::kInputPastEndOfFile), "Input past end of file"},
+    Message{E(errors::kDeviceUnavailable), "Device unavailable"},
+    Message{E(errors::kPermissionDenied), "Permission denied"},
+    Message{E(errors::kDiskNotReady), "Disk not ready"},
+    Message{E(errors::kDiskMediaError), "Disk-media error"},
+    Message{messages::kUnprintableError, "Unprintable error"},
+    Message{messages::kRedoFromStart, "Redo from start"},
+    Message{messages::kHitAnyKey, "Hit any key to return to system"},
+    Message{messages::kIn, " in "},
+    Message{messages::kModule, "module "},
+    Message{messages::kAtAddress, " at address "},
+    Message{messages::kBreak, "*Break*"},
+    Message{messages::kOutOfStackSpace, "Out of stack space"},
+    Message{messages::kRequiresVersion, "Requires DOS 2.10 or later"},
+    Message{messages::kNoRoomForDataArea, "Out of memory"},
+    Message{messages::kMemoryArenaError, "DOS memory-arena error"},
+    Message{messages::kFarHeapCorrupt, "Far heap corrupt"},
+    Message{messages::kStackOverflow, "R6000\r\n- stack overflow\r\n"},
+    Message{messages::kFloatingPointNotLoaded, "R6002\r\n- floating point not loaded\r\n"},
+    Message{messages::kLowLevelHeader, "\r\nrun-time error "},
 };
 
 static_assert(std::ranges::is_sorted(kTable, {}, &Message::id), "the table is searched by halves");

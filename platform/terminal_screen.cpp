@@ -40,7 +40,7 @@ void AppendShape(std::string& out, CursorShape shape, bool linuxConsole) {
     AppendCsi(out, "", {shape == CursorShape::Underline ? 4 : 2}, " q");
 }
 
-void AppendVisibility(std::string& out, bool shown) { AppendCsi(out, "?", {25}, shown ? "h" : "l"); }
+void AppendVisibility(std::string& out, bool shown) { AppendCsi(out, "?", {term::kCursorVisibleMode}, shown ? "h" : "l"); }
 
 }  // namespace
 
@@ -54,8 +54,8 @@ void ScreenWriter::SetWindow(int windowBottom) {
 
 void ScreenWriter::SetAltAsEscape() {
   if (!linuxConsole_ && !state_.altAsEscape) {
-    AppendCsi(out_, "?", {1036}, "s");  // xterm: Alt with a key sends ESC and the key
-    AppendCsi(out_, "?", {1036}, "h");
+    AppendCsi(out_, "?", {term::kAltSendsEscapeMode}, "s");  // xterm: Alt with a key sends ESC and the key
+    AppendCsi(out_, "?", {term::kAltSendsEscapeMode}, "h");
     state_.altAsEscape = true;
     device_.DisplayChanged();
   }
@@ -75,7 +75,7 @@ void ScreenWriter::Echo(std::string_view bytes) {
 
 void ScreenWriter::Reapply() {
   if (state_.altAsEscape)
-    AppendCsi(out_, "?", {1036}, "h");  // saved once at the first take-over; only set again
+    AppendCsi(out_, "?", {term::kAltSendsEscapeMode}, "h");  // saved once at the first take-over; only set again
   if (state_.pen)
     AppendPen(out_, *state_.pen);
   if (state_.shape)
@@ -89,15 +89,15 @@ std::string ScreenWriter::UndoSequence() const {
   if (state_.regionBottom > 0 || state_.altAsEscape) {
     AppendRegion(undo, 0);
     if (state_.altAsEscape)
-      AppendCsi(undo, "?", {1036}, "r");
+      AppendCsi(undo, "?", {term::kAltSendsEscapeMode}, "r");
   }
   if (state_.pen)
-    AppendCsi(undo, "", {0}, "m");
+    AppendCsi(undo, "", {term::kResetAttributes}, "m");
   if (state_.shape) {
     if (linuxConsole_)
-      AppendCsi(undo, "?", {0}, "c");
+      AppendCsi(undo, "?", {term::kTerminalShape}, "c");
     else
-      AppendCsi(undo, "", {startShape_.value_or(0)}, " q");
+      AppendCsi(undo, "", {startShape_.value_or(term::kTerminalShape)}, " q");
   }
   if (state_.visibility != DisplayState::Visibility::AsFound)
     AppendVisibility(undo, !startHidden_);
@@ -120,9 +120,9 @@ std::string ScreenWriter::CursorQuestion() const {
   std::string question;
   if (!asked_ && !linuxConsole_) {  // the Linux console may print DCS and DECRQM questions
     question += "\x1bP$q q\x1b\\";
-    AppendCsi(question, "?", {25}, "$p");
+    AppendCsi(question, "?", {term::kCursorVisibleMode}, "$p");
   }
-  AppendCsi(question, "", {6}, "n");
+  AppendCsi(question, "", {term::kCursorPositionReport}, "n");
   return question;
 }
 
@@ -230,7 +230,7 @@ void ScreenWriter::ScrollUp(int top, int bottom, TextColour colour) {
   drawn_ = true;
   if (top >= bottom) {  // one line: blanked
     Move({top, 1});
-    AppendCsi(out_, "", {2}, "K");
+    AppendCsi(out_, "", {term::kEraseWholeLine}, "K");
     return;
   }
   const bool ownRegion = top == 1 && bottom == state_.regionBottom;

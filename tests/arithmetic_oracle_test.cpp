@@ -32,16 +32,8 @@ using testing::Operands;
 // ---- Bit patterns ----------------------------------------------------------------------------------
 
 std::string Hex(long double v) { return testing::HexExtended(v); }
-std::string Hex32(std::uint32_t bits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", bits);
-  return text;
-}
-std::string FaultText(MessageId id) {
-  char text[24];
-  std::snprintf(text, sizeof text, "fault %04X", NormalMessageId(id));
-  return text;
-}
+using testing::FaultText;
+using testing::Hex32;
 
 // ---- The model ---------------------------------------------------------------------------------
 

@@ -22,24 +22,15 @@ namespace {
 
 std::string Hex(long double v) { return testing::HexExtended(v); }
 
-std::string HexBits(std::uint32_t bits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", bits);
-  return text;
-}
-
-std::string Fault(MessageId id) {
-  char text[24];
-  std::snprintf(text, sizeof text, "fault %04X", NormalMessageId(id));
-  return text;
-}
+using testing::FaultText;
+using testing::Hex32;
 
 // What a computation ends with, as text: its result in hex (show) or the fault it raised.
 template <class Compute, class Show>
 std::string Outcome(Compute compute, Show show) {
   std::string shown;
   const std::optional<MessageId> fault = Intercept([&] { shown = show(compute()); });
-  return fault ? Fault(*fault) : shown;
+  return fault ? FaultText(*fault) : shown;
 }
 
 std::string ExtendedOutcome(Extended (*operation)(Extended, Extended), long double a, long double b) {
@@ -66,21 +57,21 @@ struct OperationCase {
 
 TEST(NumericTest, OperationFaults) {
   const OperationCase cases[] = {
-      {"7 / 0", Divide, 7, 0, Fault(errors::kDivisionByZero)},
-      {"-7 / 0", Divide, -7, 0, Fault(errors::kDivisionByZero)},
-      {"7 / -0", Divide, 7, -0.0L, Fault(errors::kDivisionByZero)},
-      {"0 / 0", Divide, 0, 0, Fault(errors::kOverflow)},  // invalid, not a division by zero
-      {"-0 / 0", Divide, -0.0L, 0, Fault(errors::kOverflow)},
-      {"0 / -0", Divide, 0, -0.0L, Fault(errors::kOverflow)},
+      {"7 / 0", Divide, 7, 0, FaultText(errors::kDivisionByZero)},
+      {"-7 / 0", Divide, -7, 0, FaultText(errors::kDivisionByZero)},
+      {"7 / -0", Divide, 7, -0.0L, FaultText(errors::kDivisionByZero)},
+      {"0 / 0", Divide, 0, 0, FaultText(errors::kOverflow)},  // invalid, not a division by zero
+      {"-0 / 0", Divide, -0.0L, 0, FaultText(errors::kOverflow)},
+      {"0 / -0", Divide, 0, -0.0L, FaultText(errors::kOverflow)},
       // a subnormal divisor is not zero
       {"2^-16400 / 2^-16445", Divide, 0x1p-16400L, kSmallestSubnormal, Hex(0x1p45L)},
       {"0 / 2^-16445", Divide, 0, kSmallestSubnormal, Hex(0)},
-      {"1 / 2^-16445", Divide, 1, kSmallestSubnormal, Fault(errors::kOverflow)},  // too large
+      {"1 / 2^-16445", Divide, 1, kSmallestSubnormal, FaultText(errors::kOverflow)},  // too large
       // leaving the Extended range
-      {"max + max", Add, kLargest, kLargest, Fault(errors::kOverflow)},
-      {"-max - max", Subtract, -kLargest, kLargest, Fault(errors::kOverflow)},
-      {"max * 2", Multiply, kLargest, 2, Fault(errors::kOverflow)},
-      {"max / 0.5", Divide, kLargest, 0.5L, Fault(errors::kOverflow)},
+      {"max + max", Add, kLargest, kLargest, FaultText(errors::kOverflow)},
+      {"-max - max", Subtract, -kLargest, kLargest, FaultText(errors::kOverflow)},
+      {"max * 2", Multiply, kLargest, 2, FaultText(errors::kOverflow)},
+      {"max / 0.5", Divide, kLargest, 0.5L, FaultText(errors::kOverflow)},
       // underflow is no fault: the result becomes subnormal or zero
       {"2^-16382 * 2^-63", Multiply, 0x1p-16382L, 0x1p-63L, Hex(kSmallestSubnormal)},
       {"2^-16445 / 2", Divide, kSmallestSubnormal, 2, Hex(0)},  // the tie goes to even: zero
@@ -99,29 +90,29 @@ struct StoreCase {
 };
 
 std::string Stored(long double v) {
-  return Outcome([&] { return Real(Extended{v}); }, [](Real r) { return HexBits(r.Bits()); });
+  return Outcome([&] { return Real(Extended{v}); }, [](Real r) { return Hex32(r.Bits()); });
 }
 
 TEST(NumericTest, StoreRoundsOnceAndFaultsAtTheLimit) {
   const long double kLimit = 0x1p128L - 0x1p103L;
   const StoreCase cases[] = {
-      {"2^128 - 2^103", kLimit, Fault(errors::kOverflow)},
-      {"-(2^128 - 2^103)", -kLimit, Fault(errors::kOverflow)},
-      {"the next Extended below the limit", ToLongDouble(NextDown(Extended{kLimit})), HexBits(0x7F7FFFFF)},
-      {"largest Real", 0x1p128L - 0x1p104L, HexBits(0x7F7FFFFF)},
-      {"largest Extended", kLargest, Fault(errors::kOverflow)},
+      {"2^128 - 2^103", kLimit, FaultText(errors::kOverflow)},
+      {"-(2^128 - 2^103)", -kLimit, FaultText(errors::kOverflow)},
+      {"the next Extended below the limit", ToLongDouble(NextDown(Extended{kLimit})), Hex32(0x7F7FFFFF)},
+      {"largest Real", 0x1p128L - 0x1p104L, Hex32(0x7F7FFFFF)},
+      {"largest Extended", kLargest, FaultText(errors::kOverflow)},
       // ties at 24 bits go to even; a 64-bit tail just past the tie does not
-      {"1 + 2^-24", 1 + 0x1p-24L, HexBits(0x3F800000)},
-      {"1 + 3 * 2^-24", 1 + 0x3p-24L, HexBits(0x3F800002)},
-      {"1 + 2^-24 + 2^-63", 1 + 0x1p-24L + 0x1p-63L, HexBits(0x3F800001)},
-      {"-(1 + 2^-24 - 2^-64)", -(1 + 0x1p-24L - 0x1p-64L), HexBits(0xBF800000)},
+      {"1 + 2^-24", 1 + 0x1p-24L, Hex32(0x3F800000)},
+      {"1 + 3 * 2^-24", 1 + 0x3p-24L, Hex32(0x3F800002)},
+      {"1 + 2^-24 + 2^-63", 1 + 0x1p-24L + 0x1p-63L, Hex32(0x3F800001)},
+      {"-(1 + 2^-24 - 2^-64)", -(1 + 0x1p-24L - 0x1p-64L), Hex32(0xBF800000)},
       // below the normal range: subnormal or zero, without report
-      {"2^-149", 0x1p-149L, HexBits(0x00000001)},
-      {"2^-150", 0x1p-150L, HexBits(0x00000000)},  // tie: to even, zero
-      {"2^-150 + 2^-200", 0x1p-150L + 0x1p-200L, HexBits(0x00000001)},
-      {"3 * 2^-150", 0x3p-150L, HexBits(0x00000002)},
-      {"2^-126 - 2^-150", 0x1p-126L - 0x1p-150L, HexBits(0x00800000)},  // tie rounds up into normal
-      {"2^-16445", kSmallestSubnormal, HexBits(0x00000000)},
+      {"2^-149", 0x1p-149L, Hex32(0x00000001)},
+      {"2^-150", 0x1p-150L, Hex32(0x00000000)},  // tie: to even, zero
+      {"2^-150 + 2^-200", 0x1p-150L + 0x1p-200L, Hex32(0x00000001)},
+      {"3 * 2^-150", 0x3p-150L, Hex32(0x00000002)},
+      {"2^-126 - 2^-150", 0x1p-126L - 0x1p-150L, Hex32(0x00800000)},  // tie rounds up into normal
+      {"2^-16445", kSmallestSubnormal, Hex32(0x00000000)},
   };
   for (const StoreCase& c : cases)
     EXPECT_EQ(Stored(c.value), c.want) << c.name;
@@ -132,20 +123,20 @@ TEST(NumericTest, OnlyTheStoreLeavesExtended) {
   const Real big = Real::FromFloat(1e20f);
   const Real small = Real::FromFloat(1e-20f);
   const Real tiny = Real::FromFloat(1e-30f);
-  EXPECT_EQ(Outcome([&] { return Real((big * big) / big); }, [](Real r) { return HexBits(r.Bits()); }),
-            HexBits(big.Bits()));
-  EXPECT_EQ(Outcome([&] { return Real(big * big); }, [](Real r) { return HexBits(r.Bits()); }),
-            Fault(errors::kOverflow));
+  EXPECT_EQ(Outcome([&] { return Real((big * big) / big); }, [](Real r) { return Hex32(r.Bits()); }),
+            Hex32(big.Bits()));
+  EXPECT_EQ(Outcome([&] { return Real(big * big); }, [](Real r) { return Hex32(r.Bits()); }),
+            FaultText(errors::kOverflow));
   // The product of two 24-bit significands is exact in a double; its rounding to float is the
   // correctly rounded subnormal.
   const float nearTenToMinus40 = static_cast<float>(static_cast<double>(1e-20f) * static_cast<double>(1e-20f));
   EXPECT_EQ(std::fpclassify(nearTenToMinus40), FP_SUBNORMAL);
   std::uint32_t want = 0;
   std::memcpy(&want, &nearTenToMinus40, 4);
-  EXPECT_EQ(Outcome([&] { return Real(small * small); }, [](Real r) { return HexBits(r.Bits()); }),
-            HexBits(want));
-  EXPECT_EQ(Outcome([&] { return Real(tiny * tiny); }, [](Real r) { return HexBits(r.Bits()); }),
-            HexBits(0x00000000));
+  EXPECT_EQ(Outcome([&] { return Real(small * small); }, [](Real r) { return Hex32(r.Bits()); }),
+            Hex32(want));
+  EXPECT_EQ(Outcome([&] { return Real(tiny * tiny); }, [](Real r) { return Hex32(r.Bits()); }),
+            Hex32(0x00000000));
 }
 
 // ---- RoundToIndex ----------------------------------------------------------------------------------
@@ -170,12 +161,12 @@ TEST(NumericTest, RoundToIndex) {
       {-0.0L, Whole(0)},
       {32767.4L, Whole(32767)},
       {ToLongDouble(NextDown(Extended{32767.5L})), Whole(32767)},
-      {32767.5L, Fault(errors::kOverflow)},
-      {40000, Fault(errors::kOverflow)},
+      {32767.5L, FaultText(errors::kOverflow)},
+      {40000, FaultText(errors::kOverflow)},
       {-32768.5L, Whole(-32768)},
-      {ToLongDouble(NextDown(Extended{-32768.5L})), Fault(errors::kOverflow)},
-      {-32768.6L, Fault(errors::kOverflow)},
-      {1e4000L, Fault(errors::kOverflow)},
+      {ToLongDouble(NextDown(Extended{-32768.5L})), FaultText(errors::kOverflow)},
+      {-32768.6L, FaultText(errors::kOverflow)},
+      {1e4000L, FaultText(errors::kOverflow)},
   };
   for (const IndexCase& c : cases)
     EXPECT_EQ(Outcome([&] { return RoundToIndex(Extended{c.value}); }, [](Index i) { return Whole(i); }), c.want)
@@ -202,7 +193,7 @@ TEST(NumericTest, RoundToIndexOfARealIsThatOfItsExtended) {
     const Real stored = Real::FromFloat(v);
     EXPECT_EQ(Outcome([&] { return RoundToIndex(stored); }, show),
               Outcome([&] { return RoundToIndex(Extended{stored}); }, show))
-        << HexBits(stored.Bits());
+        << Hex32(stored.Bits());
   }
 }
 
@@ -227,7 +218,7 @@ TEST(NumericTest, ExceedsLimit) {
   };
   for (const LimitCase& c : cases)
     EXPECT_EQ(ExceedsLimit(Real::FromFloat(c.counter), Real::FromFloat(c.limit)), c.exceeds)
-        << HexBits(Real::FromFloat(c.counter).Bits()) << " vs " << HexBits(Real::FromFloat(c.limit).Bits());
+        << Hex32(Real::FromFloat(c.counter).Bits()) << " vs " << Hex32(Real::FromFloat(c.limit).Bits());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the numeric tests share: the program's arithmetic settings in force for every test of the
-// binary, an Extended shown in hex as sign-and-exponent:significand, and Power's reference way.
+// binary, values shown in hex (an Extended as sign-and-exponent:significand, a Real's 32 bits), a
+// fault shown as its message id, bit-for-bit equality, and Power's reference way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "errors/messages.h"
 #include "numeric/power_internal.h"
 #include "numeric/real.h"
 #include "numeric/settings.h"
@@ -40,6 +42,25 @@ inline std::string HexExtended(ExtendedFields fields) {
   return text;
 }
 inline std::string HexExtended(long double v) { return HexExtended(BitsOf(v)); }
+
+// The 32 bits of a Real (or any binary32 pattern), as 8 hex digits.
+inline std::string Hex32(std::uint32_t bits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(bits));
+  return text;
+}
+
+// A fault where a result was expected, by its normalised message id ("fault 1006" for Overflow), so
+// that a result and a fault compare as texts.
+inline std::string FaultText(MessageId id) {
+  char text[24];
+  std::snprintf(text, sizeof text, "fault %04X", static_cast<unsigned>(NormalMessageId(id)));
+  return text;
+}
+
+// Two Extended values held in long doubles are the same bits (a NaN's payload and the zeros' signs
+// included).
+inline bool SameBits(long double a, long double b) { return BitsOf(a) == BitsOf(b); }
 
 // Power with every step the careful way's pairs of binary128 values, as the tests' reference way.
 inline Extended PowerAlwaysCareful(Extended base, Extended exponent) {

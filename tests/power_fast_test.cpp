@@ -27,7 +27,7 @@ namespace {
 using power_fast::Fma;
 using power_fast::Step;
 
-bool SameBits(long double a, long double b) { return testing::BitsOf(a) == testing::BitsOf(b); }
+using testing::SameBits;
 
 // ---- Power the fast way against the careful way ----------------------------------------------------
 

@@ -46,7 +46,7 @@ TEST(PowerConstants, Ln2PairsAreTheRoundedConstants) {
   mpfr_free_cache();
 }
 
-bool SameBits(long double a, long double b) { return testing::HexExtended(a) == testing::HexExtended(b); }
+using testing::SameBits;
 
 // More operand pairs than the memo holds, asked three times over in a different order each time, so
 // that each call meets a stored entry, an evicted one, or none: every result has the bits of the

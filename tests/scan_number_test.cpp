@@ -29,24 +29,13 @@ namespace velmoras {
 namespace {
 
 constexpr MessageId kConverts = 0;
-constexpr MessageId kOverflow = 0x1006;
-constexpr MessageId kTypeMismatch = 0x100D;
+constexpr MessageId kOverflow = NormalMessageId(errors::kOverflow);
+constexpr MessageId kTypeMismatch = NormalMessageId(errors::kTypeMismatch);
 
 constexpr std::uint32_t F(float f) { return std::bit_cast<std::uint32_t>(f); }
 
-std::string Hex(std::uint32_t bits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(bits));
-  return text;
-}
-
-std::string Hex(long double x) {  // sign and exponent, then the 64-bit significand
-  const ExtendedFields f = FieldsOf(Extended{x});
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%04X:%016llX", SignAndExponent(f),
-                static_cast<unsigned long long>(f.significand));
-  return text;
-}
+std::string Hex(std::uint32_t bits) { return testing::Hex32(bits); }
+std::string Hex(long double x) { return testing::HexExtended(x); }
 
 // The text with its blanks shown as '_' and other unusual codes escaped, for failure messages.
 std::string Shown(std::string_view text) {
