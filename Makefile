@@ -20,7 +20,7 @@ PREFIX ?= /usr/local
 
 program:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) --target velmoras velmoras-draw -j $(JOBS)
+	cmake --build $(BUILD) --target installed_programs -j $(JOBS)  # velmoras, and velmoras-draw where Boost is
 
 run: program
 	./$(BUILD)/velmoras

@@ -2,6 +2,7 @@
 // fed to velmoras, or a transcript it wrote, and writes the section as one SVG picture.
 //
 //   velmoras-draw [FILE] [-o OUT.svg]
+//   velmoras-draw --version | --help
 //
 // Exit status: 0 the picture was written; 1 bad input, or a file that cannot be read or written;
 // 2 a bad option.
@@ -17,20 +18,29 @@
 
 namespace {
 
+constexpr const char* kVersion = "velmoras-draw " VELMORAS_VERSION "\n";
+
+// At most 80 columns a line.
 constexpr const char* kHelp =
     "Usage: velmoras-draw [FILE] [-o OUT.svg]\n"
-    "Draws a section typed for velmoras as one SVG picture: the areas filled by weight, the node\n"
-    "numbers, each area's winding, the centroid with its axes, and the program's six results.\n"
-    "FILE (standard input when it is missing or -) holds the answers fed to velmoras, one a line\n"
-    "(ended by CR, LF or CR LF), or a transcript velmoras wrote with both streams redirected.\n"
-    "The picture goes to OUT.svg, or to standard output.\n"
-    "Exit status: 0 drawn; 1 bad input or a file that cannot be read or written; 2 a bad option.\n";
+    "       velmoras-draw --version | --help\n"
+    "Draws a section typed for velmoras as one SVG picture: the areas filled by\n"
+    "weight, the node numbers, each area's winding, the centroid with its axes and\n"
+    "the program's six results; overlapping areas, outlines that cross themselves\n"
+    "and results that single precision made doubtful are marked and told.\n"
+    "FILE (standard input when it is missing or -) holds the answers fed to\n"
+    "velmoras, one a line (ended by CR, LF or CR LF), or a transcript velmoras\n"
+    "wrote with both streams redirected. The picture goes to OUT.svg, or to\n"
+    "standard output. The manual: man velmoras-draw\n"
+    "Exit status: 0 drawn; 1 bad input, input larger than any dialogue, or a file\n"
+    "that cannot be read or written; 2 a bad option.\n";
 
 struct Options {
   const char* input = nullptr;   // nullptr: standard input
   const char* output = nullptr;  // nullptr: standard output
   bool inputGiven = false;       // a FILE (or -) was named
   bool help = false;
+  bool version = false;
 };
 
 // Reads the command line; on a bad option writes its one-line message and gives false.
@@ -43,6 +53,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "-o") {
       if (i + 1 == argc)
         return bad("-o needs a file name");
@@ -67,9 +79,11 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options))
     return 2;
-  if (options.help) {
-    std::fputs(kHelp, stdout);
-    return 0;
+  if (options.help || options.version) {
+    if (std::fputs(options.help ? kHelp : kVersion, stdout) >= 0 && std::fflush(stdout) == 0)
+      return 0;
+    std::fprintf(stderr, "velmoras-draw: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
   }
 
   const char* inputName = options.input ? options.input : "standard input";

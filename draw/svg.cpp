@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "console/number_format.h"
+#include "draw/geometry.h"
 
 namespace velmoras::draw {
 namespace {
 
 constexpr const char* kOutlineColour = "#1f2d3d";
+constexpr const char* kWarningColour = "#b03020";
+constexpr const char* kOverlapColour = "#c0001a";
 constexpr const char* kFrameColour = "#9aa5b1";
 constexpr double kMargin = 0.06;           // of the section's extent, on each side of it
 constexpr double kFarCentroid = 3;         // a centroid further out than this many extents is not fitted
@@ -97,22 +100,6 @@ struct View {
   double WorldY(double py) const { return centreY - (py - kPlotTop - kPlotSize / 2) / scale; }
 };
 
-struct Box {
-  double minX = 0, maxX = 0, minY = 0, maxY = 0;
-  bool empty = true;
-  void Add(double x, double y) {
-    if (empty) {
-      minX = maxX = x;
-      minY = maxY = y;
-      empty = false;
-    }
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
-};
-
 // Fits the nodes, and the centroid when it lies near them. Sets centroidFitted.
 View Fit(const DrawnSection& section, bool& centroidFitted) {
   Box box;
@@ -178,9 +165,10 @@ class Occupancy {
 
 // Tick values over [low, high]: a step of 1, 2 or 5 times a power of ten giving about six ticks.
 struct Ticks {
-  double step = 1;
-  long long first = 0, last = -1;  // tick k stands at k * step
-  int digits = 6;                  // significant digits that tell the ticks apart
+  int mantissa = 1, exponent = 0;  // the step is mantissa 10^exponent
+  long long first = 0, last = -1;  // tick k stands at k times the step
+  double Step() const { return mantissa * std::pow(10.0, exponent); }
+  double At(long long k) const { return double(k) * Step(); }
 };
 
 Ticks TicksOver(double low, double high) {
@@ -188,40 +176,70 @@ Ticks TicksOver(double low, double high) {
   const double raw = (high - low) / 6;
   if (!(raw > 0) || !std::isfinite(raw))
     return ticks;
-  const double power = std::pow(10, std::floor(std::log10(raw)));
-  const double norm = raw / power;
-  ticks.step = (norm < 1.5 ? 1 : norm < 3.5 ? 2 : norm < 7.5 ? 5 : 10) * power;
-  ticks.first = static_cast<long long>(std::ceil(low / ticks.step));
-  ticks.last = static_cast<long long>(std::floor(high / ticks.step));
-  const double largest = std::max(std::fabs(low), std::fabs(high));
-  ticks.digits = std::clamp(static_cast<int>(std::ceil(std::log10(largest / ticks.step))) + 2, 1, 17);
+  ticks.exponent = static_cast<int>(std::floor(std::log10(raw)));
+  const double norm = raw / std::pow(10.0, ticks.exponent);
+  ticks.mantissa = norm < 1.5 ? 1 : norm < 3.5 ? 2 : norm < 7.5 ? 5 : 10;
+  if (ticks.mantissa == 10) {
+    ticks.mantissa = 1;
+    ++ticks.exponent;
+  }
+  ticks.first = static_cast<long long>(std::ceil(low / ticks.Step()));
+  ticks.last = static_cast<long long>(std::floor(high / ticks.Step()));
   return ticks;
 }
 
-std::string TickLabel(const Ticks& ticks, long long k) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*g", ticks.digits, k == 0 ? 0.0 : double(k) * ticks.step);
-  return text;
+// The decimal digits of whole times 10^exponent, in plain form at every scale: "1500", "0.025".
+std::string PlainDecimal(long long whole, int exponent) {
+  if (whole == 0)
+    return "0";
+  std::string digits = std::to_string(whole < 0 ? -whole : whole);
+  if (exponent >= 0) {
+    digits.append(static_cast<std::size_t>(exponent), '0');
+  } else {
+    const std::size_t point = static_cast<std::size_t>(-exponent);
+    if (digits.size() <= point)
+      digits.insert(0, point - digits.size() + 1, '0');
+    digits.insert(digits.size() - point, 1, '.');
+    while (digits.back() == '0')
+      digits.pop_back();
+    if (digits.back() == '.')
+      digits.pop_back();
+  }
+  return whole < 0 ? "-" + digits : digits;
+}
+
+std::string TickLabel(const Ticks& ticks, long long k) { return PlainDecimal(k * ticks.mantissa, ticks.exponent); }
+
+// The font size at which the longest label of either axis fits the room beside the plot.
+double TickFontSize(const Ticks& x, const Ticks& y) {
+  std::size_t longest = 1;
+  for (const Ticks* t : {&x, &y})
+    for (long long k = t->first; k <= t->last; ++k)
+      longest = std::max(longest, TickLabel(*t, k).size());
+  const double room = kPlotLeft - 12;  // the Y labels' room; the X labels have more
+  return std::clamp(room / (0.6 * double(longest)), 6.0, 11.0);
 }
 
 void WriteTicks(std::string& out, const View& view) {
   const double right = kPlotLeft + kPlotSize, bottom = kPlotTop + kPlotSize;
   const Ticks x = TicksOver(view.WorldX(kPlotLeft), view.WorldX(right));
+  const Ticks y = TicksOver(view.WorldY(bottom), view.WorldY(kPlotTop));
   out += "<g stroke=\"#5c6773\" stroke-width=\"1\">\n";
   for (long long k = x.first; k <= x.last; ++k)
-    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", view.X(double(k) * x.step),
-           bottom, view.X(double(k) * x.step), bottom + 6);
-  const Ticks y = TicksOver(view.WorldY(bottom), view.WorldY(kPlotTop));
+    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", view.X(x.At(k)), bottom,
+           view.X(x.At(k)), bottom + 6);
   for (long long k = y.first; k <= y.last; ++k)
-    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kPlotLeft - 6,
-           view.Y(double(k) * y.step), kPlotLeft, view.Y(double(k) * y.step));
-  out += "</g>\n<g font-family=\"sans-serif\" font-size=\"11\" fill=\"#37414b\">\n";
+    Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kPlotLeft - 6, view.Y(y.At(k)),
+           kPlotLeft, view.Y(y.At(k)));
+  Append(out, "</g>\n<g class=\"ticks\" font-family=\"sans-serif\" font-size=\"%.1f\" fill=\"#37414b\">\n",
+         TickFontSize(x, y));
   for (long long k = x.first; k <= x.last; ++k)
-    Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", view.X(double(k) * x.step),
-           bottom + 19, TickLabel(x, k).c_str());
+    Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", view.X(x.At(k)), bottom + 19,
+           TickLabel(x, k).c_str());
   for (long long k = y.first; k <= y.last; ++k)
     Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n", kPlotLeft - 9,
-           view.Y(double(k) * y.step) + 4, TickLabel(y, k).c_str());
+           view.Y(y.At(k)) + 4, TickLabel(y, k).c_str());
+  out += "</g>\n<g font-family=\"sans-serif\" font-size=\"11\" fill=\"#37414b\">\n";
   Append(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\" font-weight=\"bold\">X</text>\n", right,
          bottom + 36);
   Append(out, "<text x=\"%.2f\" y=\"%.2f\" font-weight=\"bold\">Y</text>\n", kPlotLeft - 30, kPlotTop - 12);
@@ -299,12 +317,37 @@ void WriteAreas(std::string& out, const std::vector<AreaShape>& shapes) {
   }
 }
 
-// The nodes: a dot where none stands yet, and the node's number where it does not overlap another.
+// The direction, in picture units, that points away from the area at its node i: the mean of the
+// outward normals of the two edges that meet there (outward by the area's winding), so that a label
+// set that way stands outside the corner, convex or not.
+std::pair<double, double> Outward(const AreaShape& shape, std::size_t i) {
+  const std::size_t n = shape.px.size();
+  if (n < 3)
+    return {0.7071, -0.7071};  // up and to the right
+  const std::size_t prev = (i + n - 1) % n, next = (i + 1) % n;
+  // In picture units Y points down, so a counter-clockwise area runs clockwise on the picture.
+  const double side = shape.clockwise() ? -1 : 1;
+  double ox = 0, oy = 0;
+  for (const auto& [from, to] : {std::pair{prev, i}, std::pair{i, next}}) {
+    const double dx = shape.px[to] - shape.px[from], dy = shape.py[to] - shape.py[from];
+    const double length = std::hypot(dx, dy);
+    if (length > 0) {
+      ox += side * -dy / length;
+      oy += side * dx / length;
+    }
+  }
+  const double length = std::hypot(ox, oy);
+  if (!(length > 1e-9))
+    return {0.7071, -0.7071};
+  return {ox / length, oy / length};
+}
+
+// The nodes: a dot where none stands yet, and the node's number outside its corner, turned as far as
+// needed to find a free place; a number is left out only when no place near its node is free.
 // Returns how many numbers were written.
 std::size_t WriteNodes(std::string& out, const std::vector<AreaShape>& shapes) {
   Occupancy dots(kDotCell);
   Occupancy labels(kLabelCell);
-  std::string text;
   std::size_t labelled = 0;
   out += "<g fill=\"" + std::string(kOutlineColour) + "\">\n";
   for (const AreaShape& shape : shapes)
@@ -312,17 +355,37 @@ std::size_t WriteNodes(std::string& out, const std::vector<AreaShape>& shapes) {
       if (dots.Take(shape.px[i], shape.py[i], shape.px[i], shape.py[i]))
         Append(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.2\"/>\n", shape.px[i], shape.py[i]);
   out += "</g>\n<g font-family=\"sans-serif\" font-size=\"10\" fill=\"#111820\">\n";
+  // Turns away from the outward direction, in degrees, nearest first; then the same a little further.
+  constexpr double kTurns[] = {0, 35, -35, 70, -70, 105, -105, 140, -140, 180};
+  constexpr double kDistances[] = {4, 13};
   for (const AreaShape& shape : shapes) {
     for (std::size_t i = 0; i < shape.px.size(); ++i) {
       const std::string& number = shape.area->nodes[i].number;
-      const double left = shape.px[i] + 3, bottom = shape.py[i] - 3;
-      const double right = left + kLabelCharWidth * double(number.size());
-      if (right > kPlotLeft + kPlotSize || bottom - kLabelHeight < kPlotTop || left < kPlotLeft ||
-          !labels.Take(left - kLabelGap, bottom - kLabelHeight - kLabelGap, right + kLabelGap,
-                       bottom + kLabelGap))
-        continue;
-      Append(out, "<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", left, bottom, Escaped(number).c_str());
-      ++labelled;
+      const double width = kLabelCharWidth * double(number.size()), height = kLabelHeight;
+      const auto [ox, oy] = Outward(shape, i);
+      bool placed = false;
+      for (const double distance : kDistances) {
+        for (const double turn : kTurns) {
+          const double angle = turn * M_PI / 180;
+          const double dx = ox * std::cos(angle) - oy * std::sin(angle);
+          const double dy = ox * std::sin(angle) + oy * std::cos(angle);
+          // The label's centre, so that its box's nearest side stands distance away along (dx, dy).
+          const double reach = distance + std::fabs(dx) * width / 2 + std::fabs(dy) * height / 2;
+          const double cx = shape.px[i] + dx * reach, cy = shape.py[i] + dy * reach;
+          const double left = cx - width / 2, right = cx + width / 2;
+          const double top = cy - height / 2, bottom = cy + height / 2;
+          if (left < kPlotLeft || right > kPlotLeft + kPlotSize || top < kPlotTop ||
+              bottom > kPlotTop + kPlotSize ||
+              !labels.Take(left - kLabelGap, top - kLabelGap, right + kLabelGap, bottom + kLabelGap))
+            continue;
+          Append(out, "<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", left, bottom - 1.5, Escaped(number).c_str());
+          ++labelled;
+          placed = true;
+          break;
+        }
+        if (placed)
+          break;
+      }
     }
   }
   out += "</g>\n";
@@ -345,84 +408,228 @@ void WriteCentroid(std::string& out, double x, double y) {
          x, y, kCentroidColour);
 }
 
-// The panel: the results or the failure, the legend, the areas.
-void WritePanel(std::string& out, const DrawnSection& section, const std::vector<AreaShape>& shapes,
-                std::size_t nodes, std::size_t labelled, bool centroidFitted) {
-  const double x = kPanelLeft;
+// A ring with a cross in it where an outline crosses itself (in the plot: g.crossing).
+void WriteCrossingMark(std::string& out, double x, double y, bool inPlot) {
+  Append(out, "<g%s stroke=\"%s\" stroke-width=\"2\" fill=\"none\">"
+              "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"8\"/>"
+              "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>"
+              "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/></g>\n",
+         inPlot ? " class=\"crossing\"" : "", kOverlapColour, x, y, x - 5, y - 5, x + 5, y + 5, x - 5, y + 5,
+         x + 5, y - 5);
+}
+
+// A number of the checks in the panel: 7 significant digits, as the program's own results have.
+std::string Number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.7g", value);
+  return text;
+}
+
+constexpr const char* kResultNames[] = {"AREA", "X CENTROIDE", "Y CENTROIDE", "IX", "IY", "IXY"};
+
+// The panel's lines, written from the top down; y is where the next one stands.
+struct Panel {
+  std::string out;
   double y = 44;
-  out += "<g font-family=\"sans-serif\" fill=\"#111820\">\n";
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"17\" font-weight=\"bold\">velmoras-draw</text>\n", x,
-         y);
-  y += 22;
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%zu area%s, %zu node%s</text>\n", x, y,
+  static constexpr double kLeft = kPanelLeft;
+  static constexpr double kWidth = kPictureWidth - kPanelLeft - 20;
+
+  void Heading(const char* text, double gap = 34) {
+    y += gap;
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">%s</text>\n", kLeft, y, text);
+  }
+  // A line of text, cut into lines of at most `columns` characters at blanks.
+  void Text(const std::string& text, const char* attributes = "", double indent = 0, double step = 17,
+            std::size_t columns = 66) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      std::string_view line = rest;
+      if (line.size() > columns) {
+        const std::size_t cut = line.rfind(' ', columns);
+        line = line.substr(0, cut == std::string_view::npos || cut == 0 ? columns : cut);
+      }
+      y += step;
+      Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>%s</text>\n", kLeft + indent, y, attributes,
+             Escaped(line).c_str());
+      rest.remove_prefix(line.size());
+      while (!rest.empty() && rest.front() == ' ')
+        rest.remove_prefix(1);
+      indent = std::max(indent, 14.0);
+    }
+  }
+};
+
+// The legend: one line for each kind of thing the picture shows.
+void WriteLegend(Panel& panel, const std::vector<AreaShape>& shapes, const SectionChecks& checks,
+                 bool centroidDrawn) {
+  bool fills[3] = {false, false, false}, clockwise = false;
+  for (const AreaShape& shape : shapes) {
+    if (!shape.px.empty())
+      fills[static_cast<int>(FillOf(*shape.area))] = true;
+    clockwise = clockwise || shape.clockwise();
+  }
+  panel.Heading("Legend", 30);
+  std::string& out = panel.out;
+  const double x = Panel::kLeft;
+  const char* fillText[3] = {"solid area (weight 1)", "hole (weight -1)", "scaled area (any other weight)"};
+  for (int f = 0; f < 3; ++f) {
+    if (!fills[f])
+      continue;
+    panel.y += 21;
+    Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"16\" height=\"14\" fill=\"%s\" stroke=\"%s\"/>\n", x,
+           panel.y - 11, Colour(static_cast<Fill>(f)), kOutlineColour);
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%s</text>\n", x + 24, panel.y, fillText[f]);
+  }
+  if (fills[0] || fills[1] || fills[2]) {
+    panel.y += 21;
+    WriteArrow(out, x, panel.y - 4, x + 16, panel.y - 4, kOutlineColour);
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">winding: the order in which the nodes were "
+                "typed</text>\n", x + 24, panel.y);
+  }
+  if (clockwise) {
+    panel.y += 21;
+    Append(out, "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"2\" "
+                "stroke-dasharray=\"7 4\"/>\n", x, panel.y - 4, x + 16, panel.y - 4, kClockwiseColour);
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">clockwise area: its sums count negative</text>\n",
+           x + 24, panel.y);
+  }
+  if (!checks.overlaps.empty()) {
+    panel.y += 21;
+    Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"16\" height=\"14\" fill=\"url(#overlap-hatch)\" "
+                "stroke=\"%s\"/>\n", x, panel.y - 11, kOverlapColour);
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">overlap: counted twice</text>\n", x + 24, panel.y);
+  }
+  if (!checks.crossings.empty()) {
+    panel.y += 21;
+    WriteCrossingMark(out, x + 8, panel.y - 4, false);
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">an outline crossing itself</text>\n", x + 24,
+           panel.y);
+  }
+  if (centroidDrawn) {
+    panel.y += 21;
+    Append(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5.5\" fill=\"%s\"/>\n", x + 8, panel.y - 4, kCentroidColour);
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">centroid, with the centroidal axes Xc and Yc</text>\n",
+           x + 24, panel.y);
+  }
+}
+
+// What the checks found, each a line or two in the warning colour.
+void WriteChecks(Panel& panel, const DrawnSection& section, const SectionChecks& checks) {
+  if (checks.overlaps.empty() && checks.crossings.empty() && checks.doubtful.empty() && !checks.overlapsLeftOut)
+    return;
+  panel.Heading("Checks", 30);
+  const std::string attributes = " class=\"check\" fill=\"" + std::string(kWarningColour) + "\"";
+  constexpr std::size_t kMostLines = 6;  // of each kind
+  std::size_t shown = 0;
+  for (const Overlap& overlap : checks.overlaps) {
+    if (shown++ == kMostLines) {
+      panel.Text("and " + std::to_string(checks.overlaps.size() - kMostLines) + " more overlaps",
+                 attributes.c_str());
+      break;
+    }
+    panel.Text("areas " + section.areas[overlap.first].number + " and " + section.areas[overlap.second].number +
+                   " overlap by " + Number(overlap.area) + " (hatched): that part is counted twice",
+               attributes.c_str());
+  }
+  if (checks.overlapsLeftOut)
+    panel.Text("so many areas meet that only the first " + std::to_string(kMostOverlapTests) +
+                   " pairs were checked for overlaps",
+               attributes.c_str());
+  std::vector<std::size_t> crossed;
+  for (const Crossing& crossing : checks.crossings)
+    if (crossed.empty() || crossed.back() != crossing.area)
+      crossed.push_back(crossing.area);
+  shown = 0;
+  for (const std::size_t area : crossed) {
+    if (shown++ == kMostLines) {
+      panel.Text("and " + std::to_string(crossed.size() - kMostLines) + " more areas that cross themselves",
+                 attributes.c_str());
+      break;
+    }
+    const auto at = std::find_if(checks.crossings.begin(), checks.crossings.end(),
+                                 [area](const Crossing& c) { return c.area == area; });
+    panel.Text("area " + section.areas[area].number + " crosses itself at (" + Number(at->at.x) + ", " +
+                   Number(at->at.y) + "): its lobes wind opposite ways, one counts negative",
+               attributes.c_str());
+  }
+  for (const Doubtful& doubtful : checks.doubtful) {
+    panel.Text(std::string(kResultNames[doubtful.result]) + " is doubtful in single precision: binary64 gives " +
+                   Number(doubtful.binary64),
+               (" class=\"doubtful\" fill=\"" + std::string(kWarningColour) + "\"").c_str());
+  }
+  if (!checks.doubtful.empty())
+    panel.Text("Type the coordinates from a point near the section: the moments stay as they are, the centroid moves with the origin.",
+               attributes.c_str());
+}
+
+// A bar of a round length in the input's units, at the panel's foot.
+void WriteScaleBar(std::string& out, const View& view, double bottom) {
+  const Ticks ticks = TicksOver(0, 150 / view.scale * 6);  // a step near 150 picture units
+  const double length = ticks.Step() * view.scale;
+  if (!(length > 0) || !std::isfinite(length))
+    return;
+  const double x = kPanelLeft, y = bottom;
+  Append(out, "<g class=\"scale-bar\" stroke=\"%s\" stroke-width=\"1.5\">\n", kOutlineColour);
+  Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", x, y, x + length, y);
+  Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", x, y - 5, x, y + 5);
+  Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", x + length, y - 5, x + length, y + 5);
+  out += "</g>\n";
+  Append(out, "<text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#111820\">%s "
+              "(units of the input)</text>\n", x + length + 10, y + 4, PlainDecimal(ticks.mantissa, ticks.exponent).c_str());
+}
+
+// Where a failing run stood, in words.
+std::string FailurePlace(const DrawnSection& section) {
+  switch (section.failedIn) {
+    case FailedIn::Entry:
+      return section.failedArea ? "It failed while area " + section.areas[*section.failedArea].number +
+                                      " was typed (pointed at)."
+                                : "It failed before any area was typed.";
+    case FailedIn::AreaSums:
+      return "It failed in the sums of area " + section.areas[*section.failedArea].number + " (pointed at).";
+    case FailedIn::Centroid:
+      return "It failed at the centroid, after every area's sums: the weighted areas may add up to 0.";
+  }
+  return {};
+}
+
+// The panel: the results or the failure, the checks, the legend, the areas. Returns where it ends.
+double WritePanel(std::string& out, const DrawnSection& section, const std::vector<AreaShape>& shapes,
+                  const SectionChecks& checks, std::size_t nodes, std::size_t labelled, bool centroidFitted) {
+  Panel panel;
+  const double x = Panel::kLeft;
+  Append(panel.out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"17\" font-weight=\"bold\">velmoras-draw</text>\n", x,
+         panel.y);
+  panel.y += 22;
+  Append(panel.out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%zu area%s, %zu node%s</text>\n", x, panel.y,
          section.areas.size(), section.areas.size() == 1 ? "" : "s", nodes, nodes == 1 ? "" : "s");
-  y += 34;
   if (!section.results.empty()) {
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">Results</text>\n", x, y);
+    panel.Heading("Results");
     for (const std::string& line : section.results) {
-      y += 19;
-      Append(out,
+      panel.y += 19;
+      Append(panel.out,
              "<text class=\"result\" x=\"%.0f\" y=\"%.0f\" font-family=\"monospace\" font-size=\"14\" "
              "xml:space=\"preserve\">%s</text>\n",
-             x, y, Escaped(line).c_str());
+             x, panel.y, Escaped(line).c_str());
     }
   } else {
-    Append(out,
-           "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">The run ends in a "
-           "failure</text>\n",
-           x, y);
-    y += 19;
-    Append(out,
+    panel.Heading("The run ends in a failure");
+    panel.y += 19;
+    Append(panel.out,
            "<text class=\"failure\" x=\"%.0f\" y=\"%.0f\" font-family=\"monospace\" font-size=\"12\" "
            "fill=\"%s\" xml:space=\"preserve\">%s</text>\n",
-           x, y, kCentroidColour, Escaped(section.failure).c_str());
-    y += 19;
-    Append(
-        out,
-        "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">The section is drawn as far as it was typed.</text>\n",
-        x, y);
-    y += 5 * 19 - 38;
+           x, panel.y, kCentroidColour, Escaped(section.failure).c_str());
+    panel.Text(FailurePlace(section), " class=\"failure-place\"", 0, 19);
+    panel.Text("The section is drawn as far as it was typed.");
   }
+  WriteChecks(panel, section, checks);
+  WriteLegend(panel, shapes, checks, section.xc && section.yc && centroidFitted);
 
-  y += 40;
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">Legend</text>\n", x, y);
-  const struct {
-    const char* colour;
-    const char* text;
-  } swatches[] = {{kSolidFill, "solid area (weight 1)"},
-                  {kHoleFill, "hole (weight -1)"},
-                  {kScaledFill, "scaled area (any other weight)"}};
-  for (const auto& swatch : swatches) {
-    y += 21;
-    Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"16\" height=\"14\" fill=\"%s\" stroke=\"%s\"/>\n", x,
-           y - 11, swatch.colour, kOutlineColour);
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%s</text>\n", x + 24, y, swatch.text);
-  }
-  y += 21;
-  WriteArrow(out, x, y - 4, x + 16, y - 4, kOutlineColour);
-  Append(out,
-         "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">winding: the order in which the nodes were "
-         "typed</text>\n",
-         x + 24, y);
-  y += 21;
-  Append(out,
-         "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"2\" "
-         "stroke-dasharray=\"7 4\"/>\n",
-         x, y - 4, x + 16, y - 4, kClockwiseColour);
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">clockwise area: its sums count negative</text>\n",
-         x + 24, y);
-  y += 21;
-  Append(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5.5\" fill=\"%s\"/>\n", x + 8, y - 4, kCentroidColour);
-  Append(out,
-         "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">centroid, with the centroidal axes Xc and Yc</text>\n",
-         x + 24, y);
-
-  y += 36;
-  Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">Areas</text>\n", x, y);
+  panel.Heading("Areas", 30);
   // One line for each area, and a line more for what the drawing alone would not tell, as long as
   // the panel has room.
   std::size_t listed = 0;
-  for (; listed < shapes.size() && listed < kListedAreas && y < kPictureHeight - 90; ++listed) {
+  for (; listed < shapes.size() && listed < kListedAreas && panel.y < kPictureHeight - 90; ++listed) {
     const AreaShape& shape = shapes[listed];
     const DrawnArea& area = *shape.area;
     std::string line = "area ";
@@ -431,7 +638,7 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
     if (area.nodeCount) {
       line += ' ';
       line += Trimmed(*area.nodeCount);
-      line += " nodes,";
+      line += area.nodeCount->ToFloat() == 1.0f ? " node," : " nodes,";
     }
     if (area.weight) {
       line += " weight ";
@@ -443,8 +650,8 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
       line += FillOf(area) == Fill::Solid  ? ", CLOCKWISE: subtracted, not added"
               : FillOf(area) == Fill::Hole ? ", CLOCKWISE: added, not subtracted"
                                            : ", CLOCKWISE: its sums count negative";
-    y += 18;
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>%s</text>\n", x, y,
+    panel.y += 18;
+    Append(panel.out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>%s</text>\n", x, panel.y,
            shape.clockwise() ? " fill=\"#b03020\"" : "", Escaped(line).c_str());
     const char* note = nullptr;
     if (area.nodeCount && std::floor(area.nodeCount->ToFloat()) != area.nodeCount->ToFloat())
@@ -452,36 +659,82 @@ void WritePanel(std::string& out, const DrawnSection& section, const std::vector
     else if (!area.complete)
       note = "its entry was cut short by the failure";
     if (note) {
-      y += 16;
-      Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"11\" fill=\"%s\">%s</text>\n", x + 14, y,
+      panel.y += 16;
+      Append(panel.out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"11\" fill=\"%s\">%s</text>\n", x + 14, panel.y,
              kClockwiseColour, note);
     }
   }
   if (listed < shapes.size()) {
-    y += 18;
-    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">and %zu more</text>\n", x, y,
+    panel.y += 18;
+    Append(panel.out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">and %zu more</text>\n", x, panel.y,
            shapes.size() - listed);
   }
   if (labelled < nodes) {
-    y += 24;
-    Append(out,
-           "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%zu of %zu node numbers shown: the others would "
-           "overlap</text>\n",
-           x, y, labelled, nodes);
+    panel.y += 24;
+    Append(panel.out,
+           "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%zu of %zu node numbers shown: no free place near the "
+           "others</text>\n",
+           x, panel.y, labelled, nodes);
   }
   if (section.xc && section.yc && !centroidFitted) {
-    y += 18;
-    Append(out,
+    panel.y += 18;
+    Append(panel.out,
            "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\" fill=\"%s\">the centroid lies far outside the "
            "section and is not drawn</text>\n",
-           x, y, kCentroidColour);
+           x, panel.y, kCentroidColour);
   }
+  out += "<g font-family=\"sans-serif\" fill=\"#111820\">\n";
+  out += panel.out;
   out += "</g>\n";
+  return panel.y;
+}
+
+// The hatched parts that two areas share.
+void WriteOverlaps(std::string& out, const View& view, const SectionChecks& checks) {
+  for (const Overlap& overlap : checks.overlaps) {
+    for (const WorldRings& part : overlap.region) {
+      Append(out, "<path class=\"overlap\" fill=\"url(#overlap-hatch)\" fill-rule=\"evenodd\" stroke=\"%s\" "
+                  "stroke-width=\"1.5\" d=\"", kOverlapColour);
+      for (const std::vector<WorldPoint>& ring : part) {
+        for (std::size_t i = 0; i < ring.size(); ++i)
+          Append(out, "%s%.2f,%.2f ", i == 0 ? "M" : "L", view.X(ring[i].x), view.Y(ring[i].y));
+        out += "Z ";
+      }
+      out += "\"/>\n";
+    }
+  }
+}
+
+// The area where a failing run stopped: its outline in the failure's colour, and a pointer to it.
+void WriteFailedArea(std::string& out, const AreaShape& shape) {
+  if (shape.px.empty())
+    return;
+  Append(out, "<polygon class=\"failed-area\" fill=\"none\" stroke=\"%s\" stroke-width=\"3.5\" "
+              "stroke-opacity=\"0.8\" points=\"", kCentroidColour);
+  double top = shape.py[0], right = shape.px[0];
+  for (std::size_t i = 0; i < shape.px.size(); ++i) {
+    Append(out, "%s%.2f,%.2f", i ? " " : "", shape.px[i], shape.py[i]);
+    if (shape.py[i] < top || (shape.py[i] == top && shape.px[i] > right)) {
+      top = shape.py[i];
+      right = shape.px[i];
+    }
+  }
+  out += "\"/>\n";
+  // From above and to the right of the area's highest node, kept inside the plot.
+  const double tx = std::clamp(right + 40, kPlotLeft + 10, kPlotLeft + kPlotSize - 90);
+  const double ty = std::clamp(top - 40, kPlotTop + 16, kPlotTop + kPlotSize - 10);
+  Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" stroke-width=\"1.5\"/>\n", tx,
+         ty + 4, right, top, kCentroidColour);
+  Append(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"4\" fill=\"%s\"/>\n", right, top, kCentroidColour);
+  Append(out, "<text class=\"failed-here\" x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"12\" "
+              "font-weight=\"bold\" fill=\"%s\">failed here</text>\n", tx + 3, ty, kCentroidColour);
 }
 
 }  // namespace
 
-std::string DrawSvg(const DrawnSection& section) {
+std::string DrawSvg(const DrawnSection& section) { return DrawSvg(section, CheckSection(section)); }
+
+std::string DrawSvg(const DrawnSection& section, const SectionChecks& checks) {
   bool centroidFitted = false;
   const View view = Fit(section, centroidFitted);
   std::vector<AreaShape> shapes;
@@ -496,29 +749,48 @@ std::string DrawSvg(const DrawnSection& section) {
     shapes.push_back(std::move(shape));
   }
 
+  std::string plot;
+  plot.reserve(4096 + nodes * 64);
+  plot += "<g clip-path=\"url(#plot)\">\n";
+  WriteAreas(plot, shapes);
+  WriteOverlaps(plot, view, checks);
+  for (const Crossing& crossing : checks.crossings)
+    WriteCrossingMark(plot, view.X(crossing.at.x), view.Y(crossing.at.y), true);
+  if (section.results.empty() && section.failedArea && *section.failedArea < shapes.size())
+    WriteFailedArea(plot, shapes[*section.failedArea]);
+  const std::size_t labelled = WriteNodes(plot, shapes);
+  if (centroidFitted)
+    WriteCentroid(plot, view.X(section.xc->ToFloat()), view.Y(section.yc->ToFloat()));
+  plot += "</g>\n";
+  WriteTicks(plot, view);
+  std::string panel;
+  const double panelEnd = WritePanel(panel, section, shapes, checks, nodes, labelled, centroidFitted);
+  const double scaleBarAt = std::max(kPictureHeight - 40, panelEnd + 40);
+  WriteScaleBar(panel, view, scaleBarAt);
+  const double height = std::max(kPictureHeight, scaleBarAt + 30);
+
   std::string out;
-  out.reserve(4096 + nodes * 64);
+  out.reserve(plot.size() + panel.size() + 2048);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   Append(out,
          "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
          "viewBox=\"0 0 %.0f %.0f\">\n",
-         kPictureWidth, kPictureHeight, kPictureWidth, kPictureHeight);
+         kPictureWidth, height, kPictureWidth, height);
   out += "<title>velmoras-draw: the section as typed, its centroid and its results</title>\n";
   Append(out,
          "<defs><clipPath id=\"plot\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" "
-         "height=\"%.0f\"/></clipPath></defs>\n",
+         "height=\"%.0f\"/></clipPath>",
          kPlotLeft, kPlotTop, kPlotSize, kPlotSize);
-  Append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", kPictureWidth, kPictureHeight);
+  Append(out,
+         "<pattern id=\"overlap-hatch\" patternUnits=\"userSpaceOnUse\" width=\"7\" height=\"7\" "
+         "patternTransform=\"rotate(45)\"><rect width=\"7\" height=\"7\" fill=\"#ffffff\" fill-opacity=\"0.35\"/>"
+         "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"7\" stroke=\"%s\" stroke-width=\"3\"/></pattern></defs>\n",
+         kOverlapColour);
+  Append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", kPictureWidth, height);
   Append(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\" stroke=\"%s\"/>\n",
          kPlotLeft, kPlotTop, kPlotSize, kPlotSize, kFrameColour);
-  out += "<g clip-path=\"url(#plot)\">\n";
-  WriteAreas(out, shapes);
-  const std::size_t labelled = WriteNodes(out, shapes);
-  if (centroidFitted)
-    WriteCentroid(out, view.X(section.xc->ToFloat()), view.Y(section.yc->ToFloat()));
-  out += "</g>\n";
-  WriteTicks(out, view);
-  WritePanel(out, section, shapes, nodes, labelled, centroidFitted);
+  out += plot;
+  out += panel;
   out += "</svg>\n";
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "draw/checks.h"
 #include "draw/dialogue.h"
 
 namespace velmoras::draw {
@@ -26,8 +27,12 @@ inline constexpr const char* kCentroidColour = "#d0101a";
 inline constexpr const char* kClockwiseColour = "#b03020";
 
 // The whole document. Elements a reader may look for: polygon#area-N (area N's nodes in picture
-// coordinates, in the order typed), circle#centroid, text.result (the six result lines, in order)
-// and text.failure (the failure report).
-std::string DrawSvg(const DrawnSection& section);
+// coordinates, in the order typed), circle#centroid, text.result (the six result lines, in order),
+// text.failure (the failure report), polygon.failed-area (the area a failing run stopped in),
+// path.overlap (a part two areas share), g.crossing (where an outline crosses itself), text.check and
+// text.doubtful (what the checks found), g.scale-bar. The picture is at least kPictureHeight high,
+// more when the panel needs it.
+std::string DrawSvg(const DrawnSection& section, const SectionChecks& checks);
+std::string DrawSvg(const DrawnSection& section);  // with the section's own checks
 
 }  // namespace velmoras::draw

@@ -335,6 +335,202 @@ TEST(SectionObserver, IsToldEveryStoredAnswerAndTheResults) {
   EXPECT_EQ(NormalMessageId(ended.failureId), NormalMessageId(errors::kInputPastEndOfFile));
 }
 
+// Where the picture puts the section's points: one scale for both axes, Y upwards, found from area 1's
+// typed nodes and the points of its polygon.
+struct Mapping {
+  double scale = 0;
+  Point at0, world0;  // area 1's first node on the picture and in the section
+  Point operator()(Point world) const {
+    return Point{at0.x + (world.x - world0.x) * scale, at0.y - (world.y - world0.y) * scale};
+  }
+};
+
+Mapping MappingOf(const std::string& svg, const std::vector<Point>& firstArea) {
+  const std::vector<std::string> area = Matches(svg, "<polygon id=\"area-1\"[^>]*points=\"([^\"]*)\"");
+  EXPECT_EQ(area.size(), 1u);
+  const std::vector<Point> at = area.empty() ? std::vector<Point>{} : Points(area[0]);
+  Mapping map;
+  if (at.size() != firstArea.size() || at.empty())
+    return map;
+  for (std::size_t i = 1; i < at.size(); ++i)
+    if (firstArea[i].x != firstArea[0].x)
+      map.scale = (at[i].x - at[0].x) / (firstArea[i].x - firstArea[0].x);
+  map.at0 = at[0];
+  map.world0 = firstArea[0];
+  return map;
+}
+
+// The answers of one area after another: its weight and its nodes.
+std::vector<std::string> Section(const std::vector<std::pair<int, std::vector<Point>>>& areas) {
+  std::vector<std::string> answers = {std::to_string(areas.size())};
+  char text[40];
+  for (const auto& [weight, nodes] : areas) {
+    answers.push_back(std::to_string(nodes.size()));
+    answers.push_back(std::to_string(weight));
+    for (const Point& p : nodes)
+      for (const double v : {p.x, p.y}) {
+        std::snprintf(text, sizeof text, "%.9g", v);
+        answers.push_back(text);
+      }
+  }
+  return answers;
+}
+
+std::vector<Point> Rectangle(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// The text of every panel line of a class.
+std::string PanelText(const std::string& svg, const std::string& cls) {
+  std::string text;
+  for (const std::string& line : Matches(svg, "<text[^>]*class=\"" + cls + "\"[^>]*>([^<]*)</text>"))
+    text += line + " ";
+  return text;
+}
+
+TEST(Draw, OverlapsCrossingsAndDoubtfulResultsAreMarked) {
+  // A T whose web runs up through its flange: the 20 x 20 square they share is counted twice.
+  const std::vector<Point> flange = Rectangle(0, 80, 100, 100);
+  const std::string t = Draw(Answers(Section({{1, flange}, {1, Rectangle(40, 0, 60, 100)}}), "\n")).out;
+  EXPECT_NE(PanelText(t, "check").find("areas 1 and 2 overlap by 400 (hatched)"), std::string::npos);
+  const std::vector<std::string> overlap = Matches(t, "<path class=\"overlap\"[^>]* d=\"([^\"]*)\"");
+  ASSERT_EQ(overlap.size(), 1u);
+  const Mapping map = MappingOf(t, flange);
+  ASSERT_GT(map.scale, 0);
+  std::string corners = overlap[0];
+  std::replace_if(corners.begin(), corners.end(), [](char c) { return c == 'M' || c == 'L' || c == 'Z'; }, ' ');
+  double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+  for (const Point& p : Points(corners)) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  EXPECT_NEAR(minX, map({40, 0}).x, 0.02);
+  EXPECT_NEAR(maxX, map({60, 0}).x, 0.02);
+  EXPECT_NEAR(minY, map({0, 100}).y, 0.02);
+  EXPECT_NEAR(maxY, map({0, 80}).y, 0.02);
+  // Rendered: the hatching's red in the shared square, none in the flange beside it.
+  const Picture picture = Render(t);
+  const auto reds = [&](Point from, Point to) {
+    int red = 0, all = 0;
+    for (double x = map(from).x + 2; x < map(to).x - 2; x += 1)
+      for (double y = map(to).y + 2; y < map(from).y - 2; y += 1, ++all)
+        red += picture.At({x, y})[0] > picture.At({x, y})[2] + 60 ? 1 : 0;  // reddish, not blue
+    return double(red) / std::max(all, 1);
+  };
+  EXPECT_GT(reds({40, 80}, {60, 100}), 0.1);
+  EXPECT_EQ(reds({5, 82}, {35, 98}), 0.0);
+
+  // The same T with its web under the flange, and a hole inside a solid: nothing to say.
+  for (const std::vector<std::string>& good :
+       {Section({{1, flange}, {1, Rectangle(40, 0, 60, 80)}}), kRectangleWithHole}) {
+    const std::string svg = Draw(Answers(good, "\n")).out;
+    EXPECT_EQ(svg.find("class=\"overlap\""), std::string::npos);
+    EXPECT_EQ(svg.find("class=\"check\""), std::string::npos);
+  }
+
+  // A bow-tie of two unequal lobes: the crossing marked where the edges cross, at (4/3, 4/3).
+  const std::vector<Point> bow = {{0, 0}, {4, 4}, {4, 0}, {0, 2}};
+  const std::string b = Draw(Answers(Section({{1, bow}}), "\n")).out;
+  EXPECT_NE(PanelText(b, "check").find("area 1 crosses itself at (1.333333, 1.333333)"), std::string::npos);
+  const std::vector<std::string> mark = Matches(b, "<g class=\"crossing\"[^>]*><circle (cx=\"[^\"]*\" cy=\"[^\"]*\")");
+  ASSERT_EQ(mark.size(), 1u);
+  Point at;
+  std::sscanf(mark[0].c_str(), "cx=\"%lf\" cy=\"%lf\"", &at.x, &at.y);
+  const Mapping bowMap = MappingOf(b, bow);
+  EXPECT_NEAR(at.x, bowMap({4.0 / 3, 4.0 / 3}).x, 0.05);
+  EXPECT_NEAR(at.y, bowMap({4.0 / 3, 4.0 / 3}).y, 0.05);
+
+  // A 200 x 100 hollow rectangle, walls 8 thick, typed 10000 away: single precision loses IX and IY,
+  // which the panel gives in binary64 (the closed forms 7578538.7 and 23060138.7); typed at the origin,
+  // nothing is doubtful.
+  const auto hollow = [](double at) {
+    return Section({{1, Rectangle(at, at, at + 200, at + 100)}, {-1, Rectangle(at + 8, at + 8, at + 192, at + 92)}});
+  };
+  const std::string far = PanelText(Draw(Answers(hollow(10000), "\n")).out, "doubtful");
+  EXPECT_NE(far.find("IX is doubtful in single precision: binary64 gives 7578539"), std::string::npos) << far;
+  EXPECT_NE(far.find("IY is doubtful in single precision: binary64 gives 2.306014e+07"), std::string::npos) << far;
+  EXPECT_EQ(Draw(Answers(hollow(0), "\n")).out.find("doubtful"), std::string::npos);
+}
+
+TEST(Draw, AFailingRunPointsAtWhereItStopped) {
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    const char* place;
+    bool pointed;
+  } cases[] = {
+      {"a bow-tie of equal lobes: no area", Section({{1, {{0, 0}, {2, 2}, {2, 0}, {0, 2}}}}),
+       "It failed in the sums of area 1 (pointed at).", true},
+      {"a negative node count: its closing slot is out of range", {"1", "-5", "1"},
+       "It failed while area 1 was typed", false},
+      {"a hole that cancels its solid", Section({{1, Rectangle(0, 0, 4, 3)}, {-1, Rectangle(0, 0, 4, 3)}}),
+       "It failed at the centroid, after every area's sums", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = Draw(Answers(c.answers, "\n")).out;
+    EXPECT_NE(PanelText(svg, "failure-place").find(c.place), std::string::npos) << PanelText(svg, "failure-place");
+    EXPECT_EQ(svg.find("class=\"failed-area\"") != std::string::npos, c.pointed);
+  }
+}
+
+TEST(Draw, TicksArePlainNumbersAtEveryScale) {
+  for (const double size : {0.003, 1.5, 1500.0, 2e6, 3e9}) {
+    SCOPED_TRACE(size);
+    const std::string svg = Draw(Answers(Section({{1, Rectangle(0, 0, size, size / 2)}}), "\n")).out;
+    const std::vector<std::string> ticks = Matches(
+        svg.substr(svg.find("<g class=\"ticks\"")), "<text x=\"[^\"]*\" y=\"[^\"]*\" text-anchor=\"[a-z]*\">([^<]*)</text>");
+    ASSERT_GE(ticks.size(), 6u);
+    const std::regex plain("-?[0-9]+(\\.[0-9]+)?");
+    std::vector<double> values;
+    for (const std::string& tick : ticks) {
+      EXPECT_TRUE(std::regex_match(tick, plain)) << tick;
+      values.push_back(std::stod(tick));
+    }
+    // Each axis's ticks in even steps (the X axis's come first, then the Y axis's).
+    const double step = values[1] - values[0];
+    EXPECT_GT(step, 0);
+    for (std::size_t i = 2; i < values.size() && values[i] > values[i - 1]; ++i)
+      EXPECT_NEAR(values[i] - values[i - 1], step, step * 1e-9);
+  }
+}
+
+// An I-beam of 12 nodes: every node number outside its corner, near its node.
+TEST(Draw, NodeNumbersStandOutsideTheirCorners) {
+  const std::vector<Point> beam = {{0, 0},     {100, 0},  {100, 10}, {55, 10}, {55, 90}, {100, 90},
+                                   {100, 100}, {0, 100},  {0, 90},   {45, 90}, {45, 10}, {0, 10}};
+  const std::string svg = Draw(Answers(Section({{1, beam}}), "\n")).out;
+  const Mapping map = MappingOf(svg, beam);
+  ASSERT_GT(map.scale, 0);
+  const std::vector<std::string> labels =
+      Matches(svg, "<text (x=\"[^\"]*\" y=\"[^\"]*\">[0-9]+)</text>");
+  ASSERT_EQ(labels.size(), beam.size());
+  for (const std::string& label : labels) {
+    Point corner;
+    int number = 0;
+    ASSERT_EQ(std::sscanf(label.c_str(), "x=\"%lf\" y=\"%lf\">%d", &corner.x, &corner.y, &number), 3);
+    const Point centre{corner.x + 3.25 * (number >= 10 ? 2 : 1), corner.y - 4};
+    const Point node = map(beam.at(number - 1));
+    EXPECT_LT(std::hypot(centre.x - node.x, centre.y - node.y), 30) << number;
+    // Outside: a ray to the right crosses the outline an even number of times.
+    int crossings = 0;
+    for (std::size_t i = 0; i < beam.size(); ++i) {
+      const Point a = map(beam[i]), b = map(beam[(i + 1) % beam.size()]);
+      if ((a.y > centre.y) != (b.y > centre.y) && centre.x < a.x + (centre.y - a.y) / (b.y - a.y) * (b.x - a.x))
+        ++crossings;
+    }
+    EXPECT_EQ(crossings % 2, 0) << "node " << number << " is labelled inside its corner";
+  }
+}
+
+TEST(Draw, ThePanelTellsOnlyWhatIsThere) {
+  const std::string rectangle = Draw(Answers(kRectangle, "\n")).out;
+  EXPECT_NE(rectangle.find("solid area (weight 1)"), std::string::npos);
+  for (const char* absent : {"hole (weight -1)", "scaled area", "clockwise area", "overlap:", "crossing itself"})
+    EXPECT_EQ(rectangle.find(absent), std::string::npos) << absent;
+  EXPECT_NE(rectangle.find("<g class=\"scale-bar\""), std::string::npos);
+  EXPECT_NE(Draw("1\n1\n1\n5\n7\n").out.find("area 1: 1 node, weight 1"), std::string::npos);
+}
+
 // The README's picture is what the command draws from its answers today.
 TEST(Draw, TheReadmePictureIsCurrent) {
   const std::string answers = ReadFile(SOURCE_DIR "/draw/example.txt");
@@ -392,6 +588,8 @@ TEST(Draw, FromOneNodeToAFullStore) {
       EXPECT_EQ(Matches(drawn.out, "<text class=\"failure\"[^>]*>([^<]*)</text>"),
                 std::vector<std::string>{transcript.back()});
       EXPECT_NE(drawn.out.find("its entry was cut short by the failure"), std::string::npos);
+      EXPECT_NE(drawn.out.find("It failed while area 1 was typed (pointed at)."), std::string::npos);
+      EXPECT_NE(drawn.out.find("<polygon class=\"failed-area\""), std::string::npos);
     }
     EXPECT_GT(Render(drawn.out).width, 0u);
   }
@@ -479,6 +677,17 @@ TEST(Draw, OptionsAndFiles) {
   const Command help = Draw("", {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: velmoras-draw [FILE] [-o OUT.svg]\n"));
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_LE(line.size(), 80u) << line;
+  const Command version = Draw("", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("velmoras-draw [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  for (const char* word : {"--version", "--help"}) {
+    const Command full = RunCommand({"sh", "-c", std::string(VELMORAS_DRAW) + " " + word + " >/dev/full"});
+    EXPECT_EQ(full.status, 1) << word;
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+  }
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--colour"}, {"-o"}, {"a", "b"}, {"-x", "file"}}) {
     const Command drawn = Draw("", bad);
