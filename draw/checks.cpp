@@ -98,9 +98,7 @@ SectionChecks CheckSection(const DrawnSection& section) {
     if (area.nodes.size() < 3)
       continue;
     BgPolygon& polygon = polygons[i];
-    for (const DrawnNode& node : area.nodes)
-      polygon.outer().push_back(BgPoint(node.x.ToFloat(), node.y.ToFloat()));
-    bg::unique(polygon);
+    polygon = PolygonOf(area);
     if (polygon.outer().size() < 3)
       continue;
     CrossingVisitor visitor;

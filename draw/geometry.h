@@ -25,6 +25,15 @@ using BgPolygon = bg::model::polygon<BgPoint, false, false>;
 using BgMultiPolygon = bg::model::multi_polygon<BgPolygon>;
 using BgBox = bg::model::box<BgPoint>;
 
+// An area's nodes as a polygon, wound as they were typed, repeated nodes in a row taken as one.
+inline BgPolygon PolygonOf(const DrawnArea& area) {
+  BgPolygon polygon;
+  for (const DrawnNode& node : area.nodes)
+    polygon.outer().push_back(BgPoint(node.x.ToFloat(), node.y.ToFloat()));
+  bg::unique(polygon);
+  return polygon;
+}
+
 // A polygon's rings as world points: the outer ring, then the holes.
 inline WorldRings RingsOf(const BgPolygon& polygon) {
   WorldRings rings;

@@ -432,7 +432,6 @@ struct Panel {
   std::string out;
   double y = 44;
   static constexpr double kLeft = kPanelLeft;
-  static constexpr double kWidth = kPictureWidth - kPanelLeft - 20;
 
   void Heading(const char* text, double gap = 34) {
     y += gap;
