@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 #include "platform/glyphs.h"
 #include "platform/windows_keys.h"
@@ -76,6 +77,10 @@ class ProcessConsole final : public ConsoleDevice {
     return ::ScrollConsoleScreenBufferW(output_, &source, &clip, to, &fill) != 0;
   }
   bool SetCursorPosition(COORD at) override { return ::SetConsoleCursorPosition(output_, at) != 0; }
+  bool WriteText(const wchar_t* text, DWORD length) override {
+    DWORD written = 0;
+    return ::WriteConsoleW(output_, text, length, &written, nullptr) != 0;
+  }
   bool CursorInfo(CONSOLE_CURSOR_INFO& info) override {
     return ::GetConsoleCursorInfo(output_, &info) != 0;
   }
@@ -320,6 +325,20 @@ void WindowsConsole::HideCursor() {
   cursor_.bVisible = FALSE;
   cursorChanged_ = true;
   (void)device_->SetCursorInfo(cursor_);
+}
+
+void WindowsConsole::Echo(std::string_view bytes) {
+  if (!device_ || bytes.empty())
+    return;
+  Flush();
+  std::wstring text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    text += code == '\b' || code == '\r' || code == '\n' ? static_cast<wchar_t>(code)
+                                                         : static_cast<wchar_t>(GlyphOf(code));
+  }
+  (void)device_->WriteText(text.data(), static_cast<DWORD>(text.size()));
 }
 
 void WindowsConsole::TakeOver() {

@@ -33,6 +33,9 @@ class ConsoleDevice {
   // Moves the cells of source to begin at to, within clip; what source leaves uncovered takes fill.
   virtual bool ScrollCells(SMALL_RECT source, SMALL_RECT clip, COORD to, CHAR_INFO fill) = 0;
   virtual bool SetCursorPosition(COORD at) = 0;
+  // Characters written at the cursor as a console writes text: backspace, carriage return and line
+  // feed move the cursor, and the line wraps at the buffer's edge.
+  virtual bool WriteText(const wchar_t* text, DWORD length) = 0;
   virtual bool CursorInfo(CONSOLE_CURSOR_INFO& info) = 0;
   virtual bool SetCursorInfo(const CONSOLE_CURSOR_INFO& info) = 0;
   virtual bool InputMode(DWORD& mode) = 0;
@@ -97,6 +100,9 @@ class WindowsConsole {
   void PlaceCursor(ScreenPosition at);
   void ShowCursor(CursorShape shape);
   void HideCursor();
+  // Bytes shown where the console's cursor stands, as a teletype would: backspace, carriage return
+  // and line feed move it, every other byte is the glyph of its code.
+  void Echo(std::string_view bytes);
 
   // Key events without line input or echo, window-size events on; the mode and the cursor found
   // are recorded (once). Colours need no giving back: every cell is written with its own.

@@ -188,6 +188,8 @@ bool WindowsPlatform::StandardInputIsConsole() { return IsConsole(input_); }
 
 bool WindowsPlatform::StandardOutputIsConsole() { return IsConsole(output_); }
 
+bool WindowsPlatform::StandardOutputIsPipe() { return IsPipe(output_); }
+
 void WindowsPlatform::WriteStandardOutput(std::string_view bytes) {
   console_.Flush();  // what was drawn comes before what follows it on the same console
   const std::size_t capacity = outputBuffer_ ? kOutputChunk : 0;
@@ -211,7 +213,9 @@ void WindowsPlatform::FlushStandardOutput() {
 // A reader that went away (a pipe closed, as for `| more` left early) is no loss to tell of.
 void WindowsPlatform::WriteOut(std::string_view bytes) {
   const DWORD error = WriteAll(output_, bytes);
-  if (error != 0 && outputError_ == 0 && error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE)
+  const bool readerGone =
+      error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+  if (error != 0 && outputError_ == 0 && !readerGone)
     outputError_ = error;
 }
 
@@ -299,6 +303,17 @@ void WindowsPlatform::TakeOverConsole(int /*windowBottom*/) {
     FlushStandardOutput();
     console_.TakeOver();
   }
+}
+// The console as the keyboard alone (output goes to standard output): its input mode and handler.
+void WindowsPlatform::TakeOverKeyboard() {
+  if (console_.Present() && StandardInputIsConsole()) {
+    FlushStandardOutput();
+    console_.TakeOver();
+  }
+}
+void WindowsPlatform::EchoOnTerminal(std::string_view bytes) {
+  BeforeDrawing();
+  console_.Echo(bytes);
 }
 void WindowsPlatform::GiveBackConsole(ScreenPosition at) {
   FlushStandardOutput();

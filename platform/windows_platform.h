@@ -35,6 +35,7 @@ class WindowsPlatform final : public Platform {
 
   bool StandardInputIsConsole() override;
   bool StandardOutputIsConsole() override;
+  bool StandardOutputIsPipe() override;
   void WriteStandardOutput(std::string_view bytes) override;
   void FlushStandardOutput() override;
   std::string_view StandardInputAhead() override;
@@ -52,6 +53,8 @@ class WindowsPlatform final : public Platform {
   void HideCursor() override;
   void TakeOverConsole(int windowBottom) override;
   void GiveBackConsole(ScreenPosition at) override;
+  void TakeOverKeyboard() override;
+  void EchoOnTerminal(std::string_view bytes) override;
 
   Key ReadKey() override;
   bool KeyWaiting() override;

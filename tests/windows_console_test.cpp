@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "windows_fake_console.h"
 
@@ -132,6 +133,13 @@ TEST_F(WindowsConsoleTest, AResizeEndsAKeyWaitAndBringsTheNewSize) {
   EXPECT_EQ(console.TakeScreenChange(), ScreenChange::Resized);
   EXPECT_EQ(console.Size().columns, 60);
   EXPECT_EQ(console.Size().lines, 20);
+}
+
+TEST_F(WindowsConsoleTest, AnEchoIsTextAtTheCursorWithItsMovesAndGlyphs) {
+  console.PutCell({1, 1}, 'x', kGrey);  // what was put before the echo comes before it
+  console.Echo(std::string("12\b\x82\r\n", 6));
+  EXPECT_EQ(fake.cellWrites, 1);
+  EXPECT_EQ(fake.echoed, L"12\b\u00e9\r\n");
 }
 
 TEST(WindowsConsoleWithout, AConsoleDrawsNothingAndReadsTheBreakKey) {

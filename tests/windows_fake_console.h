@@ -28,6 +28,7 @@ struct FakeConsoleState {
   bool catching = false;
   bool interrupted = false;         // an interrupt the handler noted
   int cellWrites = 0;               // WriteCells calls
+  std::wstring echoed;              // what WriteText wrote, in order
   int waits = 0;                    // WaitForInput calls
 };
 
@@ -73,6 +74,10 @@ class FakeConsole final : public ConsoleDevice {
   }
   bool SetCursorPosition(COORD at) override {
     s_.cursor = at;
+    return true;
+  }
+  bool WriteText(const wchar_t* text, DWORD length) override {
+    s_.echoed.append(text, length);
     return true;
   }
   bool CursorInfo(CONSOLE_CURSOR_INFO& info) override {
