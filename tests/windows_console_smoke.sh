@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The console dialogue of velmoras.exe on wine's own console, driven from tmux: a whole section typed
 # with some editing keys must leave the same screen as the Linux program leaves in a tmux pane of the
-# same size, and Ctrl-C at a line input must end the run with "*Break*" and the pause.
+# same size; a section typed with standard output to a file must give the Linux program's file and
+# echo; and Ctrl-C at a line input must end the run with "*Break*" and the pause.
 #   tests/windows_console_smoke.sh WINDOWS_PROGRAM LINUX_PROGRAM
 # Wine's console is not Windows's: this is a rough check of the console platform, not a proof.
 set -euo pipefail
@@ -10,7 +11,7 @@ native="$2"
 socket=""
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 screens="$(mktemp -d)"
-trap 'for s in linux windows break; do tmux -L "velmoras-$s-$$" kill-server 2>/dev/null || true; done
+trap 'for s in linux windows linux-typed windows-typed break; do tmux -L "velmoras-$s-$$" kill-server 2>/dev/null || true; done
       rm -rf "$screens"' EXIT
 export WINEDEBUG=-all
 
@@ -81,6 +82,35 @@ if ! diff "$screens/linux" "$screens/windows" >&2; then
   exit 1
 fi
 echo "windows console: the dialogue's screen is the Linux program's ($(grep -c . "$screens/windows") lines)"
+
+# typed NAME COMMAND: a triangle typed on the console while standard output goes to a file
+# ($screens/NAME.out): the answers echoed on the console, and the file the transcript.
+typed() {
+  start "$1" "$2 > $screens/$1.out; sleep 60"
+  for _ in $(seq 300); do
+    [ -s "$screens/$1.out" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  for answer in 1 3 1 0 0 4 0 0 3; do
+    tmux_ send-keys -t s -l -- "$answer"
+    keys Enter
+  done
+  for _ in $(seq 100); do
+    grep -q IXY "$screens/$1.out" && break
+    sleep 0.1
+  done
+  sleep 0.5
+  screen > "$screens/$1.typed"
+}
+typed linux-typed "$native"
+typed windows-typed "wine $exe"
+if ! cmp "$screens/linux-typed.out" "$screens/windows-typed.out" ||
+   ! diff "$screens/linux-typed.typed" "$screens/windows-typed.typed" >&2; then
+  echo "windows console: typing with standard output to a file differs from the Linux program" >&2
+  exit 1
+fi
+echo "windows console: typed with standard output to a file, the same transcript and echo as on Linux"
 
 # Ctrl-C after the digits 12: "12*Break*", then the pause; a key then ends the run with status 0.
 start break "wine $exe"
