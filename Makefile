@@ -71,7 +71,7 @@ soft-program:
 	cmake --build $(SOFT_BUILD) --target velmoras -j $(JOBS)
 
 # CPUS="aarch64 s390x" runs a part: any of aarch64 s390x ppc64el mips64el riscv64 (all by default).
-CPUS ?= aarch64 s390x riscv64
+CPUS ?= aarch64 s390x ppc64el mips64el riscv64
 test-cross: program soft-program
 	cmake --build $(BUILD) --target power_digest -j $(JOBS)
 	cmake --build $(SOFT_BUILD) --target power_digest -j $(JOBS)

@@ -19,18 +19,22 @@ namespace {
 // SIGINT has a handler of its own (OnInterrupt).
 constexpr int kEndingSignals[] = {
     SIGHUP, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-    SIGPWR, SIGSTKFLT, SIGSYS,
+    SIGPWR, SIGSYS,
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,  // not on every CPU (MIPS has none)
+#endif
     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,  // faults: handled on the alternate stack
 };
 constexpr int kNoticedSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 // The signals that have handlers, with what was there before (restored at the end). A fixed table:
-// nothing is allocated for the handlers.
+// nothing is allocated for the handlers. Room for every signal number: the real-time signals go up
+// to 64 on x86-64 and ARM, up to 127 on MIPS.
 struct Handled {
   int signal;
   struct sigaction previous;
 };
-Handled g_handled[96];
+Handled g_handled[NSIG];
 std::size_t g_handledCount = 0;
 
 // The handlers' stack, so that a stack overflow can still give the terminal back.

@@ -659,9 +659,13 @@ TEST(Draw, EndlessInputEndsInBoundedMemory) {
       {"a dialogue that fails, then more", "yes 1 | " + draw, 0, "class=\"failure\""},
       {"random bytes", "head -c 100000000 /dev/urandom | " + draw, 1, "line 1:"},
   };
+  // Under qemu user mode the limit would hold the emulator's own reservations (its translation
+  // buffer, the guest's stack), and it cannot start in 256 MB ("mmap stack: Cannot allocate
+  // memory"): there the cases run without the limit, which the native run checks.
+  const std::string limit = VELMORAS_UNDER_EMULATOR ? "" : "ulimit -v 262144; ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Command drawn = RunCommand({"sh", "-c", "ulimit -v 262144; " + c.command});
+    const Command drawn = RunCommand({"sh", "-c", limit + c.command});
     EXPECT_EQ(drawn.status, c.status) << drawn.err;
     if (c.status == 0) {
       EXPECT_NE(drawn.out.find(c.said), std::string::npos);

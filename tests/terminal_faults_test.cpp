@@ -42,8 +42,12 @@ TEST(TerminalSignals, EndTheRunAndGiveTheTerminalBackAtAnAnswerAndInThePause) {
 // back and the process ends by that signal.
 TEST(TerminalSignals, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
   const int signals[] = {SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                         SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-                         SIGTRAP, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+                         SIGIO, SIGPWR, SIGSYS, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+                         SIGTRAP, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX,
+#if defined(SIGSTKFLT)
+                         SIGSTKFLT,  // not on every CPU (MIPS has none)
+#endif
+  };
   for (const int signal : signals) {
     // qemu user mode keeps the highest real-time signals for itself and cannot hand them on.
     if (VELMORAS_UNDER_EMULATOR && signal == SIGRTMAX)

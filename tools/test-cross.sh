@@ -19,20 +19,20 @@ soft="$2"
 shift 2
 cpus=("$@")
 if [ ${#cpus[@]} -eq 0 ]; then
-  read -r -a cpus <<<"${CPUS:-aarch64 s390x riscv64}"
+  read -r -a cpus <<<"${CPUS:-aarch64 s390x ppc64el mips64el riscv64}"
 fi
 root="$PWD/build-cross"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-# cpu: the GNU triplet (and toolchain file), the Debian architecture, the emulator, whether the
-# target has the test libraries.
+# A CPU's GNU triplet (and toolchain file), its Debian architecture, whether the target has the test
+# libraries ("suite") or not ("program"), and the emulator's command (as in the toolchain file).
 target_of() {
   case "$1" in
-    aarch64)  echo "aarch64-linux-gnu arm64 qemu-aarch64 suite" ;;
-    s390x)    echo "s390x-linux-gnu s390x qemu-s390x suite" ;;
-    ppc64el)  echo "powerpc64le-linux-gnu ppc64el qemu-ppc64le suite" ;;
-    mips64el) echo "mips64el-linux-gnuabi64 mips64el qemu-mips64el suite" ;;
-    riscv64)  echo "riscv64-linux-gnu riscv64 qemu-riscv64 program" ;;
+    aarch64)  echo "aarch64-linux-gnu arm64 suite qemu-aarch64" ;;
+    s390x)    echo "s390x-linux-gnu s390x suite qemu-s390x" ;;
+    ppc64el)  echo "powerpc64le-linux-gnu ppc64el suite qemu-ppc64le" ;;
+    mips64el) echo "mips64el-linux-gnuabi64 mips64el suite qemu-mips64el -cpu MIPS64R2-generic" ;;
+    riscv64)  echo "riscv64-linux-gnu riscv64 program qemu-riscv64" ;;
     *) echo "test-cross: unknown CPU $1 (aarch64 s390x ppc64el mips64el riscv64)" >&2; return 2 ;;
   esac
 }
@@ -46,7 +46,7 @@ mkdir -p "$root"
 builds=()
 failed=()
 for cpu in "${cpus[@]}"; do
-  read -r triplet arch qemu kind <<<"$(target_of "$cpu")"
+  read -r triplet arch kind qemu <<<"$(target_of "$cpu")"
   dir="$root/$cpu"
   echo "== $cpu: install, build, run under $qemu"
   tools/install-cross-deps.sh "$arch" "$dir/sysroot"
@@ -61,7 +61,7 @@ for cpu in "${cpus[@]}"; do
       failed+=("$cpu: the suite")
   fi
   echo "-- $cpu: the Power digest"
-  if ! "$qemu" -L "/usr/$triplet" "$dir/build/power_digest" |
+  if ! $qemu -L "/usr/$triplet" "$dir/build/power_digest" |
        diff -u --label x86-64 --label "$cpu" "$root/native-digest" -; then
     failed+=("$cpu: the Power digest")
   fi
