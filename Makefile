@@ -71,11 +71,14 @@ soft-program:
 	cmake --build $(SOFT_BUILD) --target velmoras -j $(JOBS)
 
 # CPUS="aarch64 s390x" runs a part: any of aarch64 s390x ppc64el mips64el riscv64 (all by default).
+# PROGRAM_ONLY="ppc64el mips64el": those CPUs without their suite (the program, the digest, the
+# differential check).
 CPUS ?= aarch64 s390x ppc64el mips64el riscv64
+PROGRAM_ONLY ?=
 test-cross: program soft-program
 	cmake --build $(BUILD) --target power_digest -j $(JOBS)
 	cmake --build $(SOFT_BUILD) --target power_digest -j $(JOBS)
-	JOBS=$(JOBS) tools/test-cross.sh $(BUILD) $(SOFT_BUILD) $(CPUS)
+	JOBS=$(JOBS) PROGRAM_ONLY="$(PROGRAM_ONLY)" tools/test-cross.sh $(BUILD) $(SOFT_BUILD) $(CPUS)
 
 # Windows (README, "Windows"): velmoras.exe and velmoras-draw.exe cross-built with mingw-w64 into
 # $(WINDOWS_BUILD)/ with their zip; test-windows adds the unit tests for Windows and checks everything

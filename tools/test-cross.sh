@@ -6,6 +6,8 @@
 # NATIVE_BUILD is the x87 build's folder, SOFT_BUILD the x86-64 software Extended's; each holds
 # velmoras and power_digest. The CPUs (by default all of them, or $CPUS):
 #   aarch64 s390x ppc64el mips64el riscv64
+# $PROGRAM_ONLY names CPUs whose suite is left out: there, as on riscv64, the program and the digest
+# alone are built, and the digest and the differential check are the tests (a lighter run for CI).
 # Installs what is missing (tools/install-cross-deps.sh). Builds go to build-cross/<cpu>/build.
 #
 # Under emulation every case costs some ten times its native time, so the random checks draw a tenth
@@ -50,6 +52,7 @@ for cpu in "${cpus[@]}"; do
   dir="$root/$cpu"
   echo "== $cpu: install, build, run under $qemu"
   tools/install-cross-deps.sh "$arch" "$dir/sysroot"
+  case " ${PROGRAM_ONLY:-} " in *" $cpu "*) kind=program ;; esac
   testing=OFF
   [ "$kind" = suite ] && testing=ON
   cmake -S . -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$triplet.cmake" \
