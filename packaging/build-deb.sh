@@ -25,4 +25,4 @@ fi
 cmake -S "$source" -B "$build" "${settings[@]}" >/dev/null
 cmake --build "$build" --target installed_programs -j "$jobs" >/dev/null
 mkdir -p "$out"
-cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+cpack --config "$build/CPackConfig.cmake" -B "$out" | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p'
