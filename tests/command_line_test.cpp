@@ -1,11 +1,13 @@
-// The program's command line: --version or --help alone prints and ends before the dialogue; every
-// other command line is ignored and the dialogue runs as without one.
+// The programs' command lines: velmoras's --version or --help alone prints and ends before the
+// dialogue, and every other command line is ignored and the dialogue runs as without one; both
+// programs tell their version and their help in 80 columns.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,19 +26,31 @@ Transcript RunWith(const std::vector<std::string>& arguments) {
   return RunOnFiles(std::move(launch), kRectangle);
 }
 
-TEST(CommandLine, VersionAndHelpPrintAndEnd) {
-  const auto version = RunWith({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "velmoras " VELMORAS_VERSION "\n");
-
+TEST(CommandLine, HelpPrintsAndEndsBeforeTheDialogue) {
   const auto help = RunWith({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.find("PROGRAMA"), std::string::npos) << "the dialogue ran";
   EXPECT_NE(help.output.find("man velmoras"), std::string::npos);
   EXPECT_NE(help.output.find("tr '\\n' '\\r'"), std::string::npos);
-  std::istringstream lines(help.output);
-  for (std::string line; std::getline(lines, line);)
-    EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(CommandLine, BothProgramsTellTheirVersionAndHelpInEightyColumns) {
+  const std::pair<const char*, std::string> programs[] = {{kProgram, "velmoras"},
+                                                          {VELMORAS_DRAW, "velmoras-draw"}};
+  for (const auto& [program, name] : programs) {
+    Launch version, help;
+    version.argv = {program, "--version"};
+    help.argv = {program, "--help"};
+    const Transcript said = RunOnFiles(std::move(version), "");
+    EXPECT_EQ(said.status, 0) << name;
+    EXPECT_EQ(said.output, name + " " VELMORAS_VERSION "\n");
+    const Transcript told = RunOnFiles(std::move(help), "");
+    EXPECT_EQ(told.status, 0) << name;
+    EXPECT_NE(told.output.find("man " + name), std::string::npos) << told.output;
+    std::istringstream lines(told.output);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 80u) << name << ": " << line;
+  }
 }
 
 TEST(CommandLine, AFailedWriteEndsWithStatusOne) {

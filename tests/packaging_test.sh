@@ -72,6 +72,8 @@ check_tree() {
     [ -x "$prefix/bin/velmoras-draw" ] || fail "no $prefix/bin/velmoras-draw"
     ls "$prefix"/share/man/man1/velmoras-draw.1* >/dev/null 2>&1 || fail "no velmoras-draw.1"
     "$prefix/bin/velmoras-draw" --help >/dev/null || fail "velmoras-draw --help failed"
+    [ "$("$prefix/bin/velmoras-draw" --version)" = "$("$build/velmoras-draw" --version)" ] ||
+      fail "velmoras-draw --version"
     check_stripped "$prefix/bin/velmoras-draw"
   fi
   check_stripped "$prefix/bin/velmoras"
