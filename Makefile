@@ -139,6 +139,9 @@ web:
 	  -DVELMORAS_WEB_OUTPUT=$(abspath $(WEB))
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB)/cmake --target velmoras-stream velmoras-page \
 	  power_digest -j $(JOBS)
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB)/cmake-async -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORAS_WEB_OUTPUT=$(abspath $(WEB)) -DVELMORAS_WEB_ASYNCIFY=ON -DVELMORAS_WEB_EXCEPTIONS=-fexceptions
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB)/cmake-async --target velmoras-page-async -j $(JOBS)
 	web/site.sh $(WEB)
 
 serve: web

@@ -40,6 +40,8 @@ extern "C" {
 int velmoras_host_watches();
 // The section's drawing (an SVG document), after each answer and at the end.
 void velmoras_host_drawing(const char* svg, int size);
+// The run has ended with this exit status (the page offers to run again).
+void velmoras_host_ended(int status);
 // A line that an answer read, as read (without its line end): the page keeps them, in order, for its
 // transcript.
 void velmoras_host_line_read(const char* line, int size);

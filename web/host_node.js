@@ -78,6 +78,7 @@ mergeInto(LibraryManager.library, {
   },
 
   velmoras_host_watches: function() { return 0; },
+  velmoras_host_ended: function(status) {},
   velmoras_host_drawing: function(svg, size) {},
   velmoras_host_line_read: function(line, size) {},
 

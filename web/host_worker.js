@@ -1,6 +1,7 @@
 // The host of the page's build: the functions the program imports, each handing its bytes to the
-// Web Worker's host object (self.velmorasHost, web/worker.js), which owns the key ring and talks to
-// the page.
+// Web Worker's host object (self.velmorasHost, web/worker.js), which owns the keys and talks to the
+// page. In the build with Asyncify the waits for keys and the pause suspend the run instead of
+// blocking the Worker.
 mergeInto(LibraryManager.library, {
   velmoras_host_has_terminal: function() { return velmorasHost.hasTerminal ? 1 : 0; },
   velmoras_host_watches: function() { return velmorasHost.hasTerminal ? 1 : 0; },
@@ -28,7 +29,17 @@ mergeInto(LibraryManager.library, {
     velmorasHost.writeTerminal(HEAPU8.slice(bytes, bytes + size));
   },
   velmoras_host_read_keys: function(buffer, size, waitMilliseconds, wakeable) {
+#if ASYNCIFY
+    // The build with Asyncify: the run is suspended until the keys' messages answer.
+    return Asyncify.handleSleep(function(wakeUp) {
+      velmorasHost.readKeysLater(size, waitMilliseconds, wakeable != 0, function(count, bytes) {
+        if (count > 0) HEAPU8.set(bytes.subarray(0, count), buffer);
+        wakeUp(count);
+      });
+    });
+#else
     return velmorasHost.readKeys(HEAPU8.subarray(buffer, buffer + size), waitMilliseconds, wakeable != 0);
+#endif
   },
   velmoras_host_discard_keys: function() { velmorasHost.discardKeys(); },
   velmoras_host_terminal_size: function(columns, lines) {
@@ -37,8 +48,15 @@ mergeInto(LibraryManager.library, {
     HEAP32[lines >> 2] = size.lines;
     return size.count;
   },
-  velmoras_host_sleep: function(milliseconds) { velmorasHost.sleep(milliseconds); },
+  velmoras_host_sleep: function(milliseconds) {
+#if ASYNCIFY
+    return Asyncify.handleSleep(function(wakeUp) { setTimeout(wakeUp, milliseconds); });
+#else
+    velmorasHost.sleep(milliseconds);
+#endif
+  },
 
+  velmoras_host_ended: function(status) { velmorasHost.ended(status); },
   velmoras_host_drawing: function(svg, size) {
     velmorasHost.drawing(new TextDecoder().decode(HEAPU8.subarray(svg, svg + size)));
   },

@@ -25,8 +25,11 @@ void Draw(const velmoras::draw::DrawnSection& section) {
 int main() {
   using namespace velmoras;
   WebPlatform platform(SetUpExtendedArithmetic);
-  if (!velmoras_host_watches())
-    return RunProgram(platform, RunSection);
+  if (!velmoras_host_watches()) {
+    const int status = RunProgram(platform, RunSection);
+    velmoras_host_ended(status);
+    return status;
+  }
 
   draw::SectionRecorder recorder;
   SectionObserver observer = recorder.Observer();
@@ -41,5 +44,8 @@ int main() {
     RunObservedSection(run, observer);
   });
   Draw(recorder.section);
+  // Told here rather than by the runtime's exit: the build with Asyncify returns from main at its
+  // first wait, and its real end is this one.
+  velmoras_host_ended(status);
   return status;
 }

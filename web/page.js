@@ -26,11 +26,31 @@ terminal.open(element('terminal'));
 // One run of the program.
 let run = null;
 
+// How the keys reach the Worker: through the shared ring when the page is cross-origin isolated, as
+// messages to the build with Asyncify otherwise. put returns how many bytes were taken.
+function keyChannel(worker) {
+  if (self.crossOriginIsolated) {
+    const ring = new KeyRing();
+    ring.resize(terminal.cols, terminal.rows);
+    return {
+      start: { ring: ring.buffer },
+      put: (bytes) => ring.put(bytes),
+      resize: (columns, lines) => ring.resize(columns, lines),
+      stop: () => ring.stop(),
+    };
+  }
+  return {
+    start: { messages: true, columns: terminal.cols, lines: terminal.rows },
+    put: (bytes) => { worker.postMessage({ keys: bytes }); return bytes.length; },
+    resize: (columns, lines) => worker.postMessage({ columns, lines }),
+    stop: () => {},
+  };
+}
+
 function startRun() {
-  const ring = new KeyRing();
-  ring.resize(terminal.cols, terminal.rows);
   const worker = new Worker('worker.js');
-  run = { worker, ring, pending: [], lines: [], brokeSinceLine: false, ended: false, svg: '' };
+  const keys = keyChannel(worker);
+  run = { worker, keys, pending: [], lines: [], brokeSinceLine: false, ended: false, svg: '' };
   const current = run;
   worker.onmessage = (event) => {
     const message = event.data;
@@ -42,7 +62,7 @@ function startRun() {
     else if (message.kind === 'error') { say('The program could not run: ' + message.text); endRun(current); }
   };
   worker.onerror = (event) => { say('The program could not run: ' + event.message); endRun(current); };
-  worker.postMessage({ ring: ring.buffer, environment: {} });
+  worker.postMessage({ ...keys.start, environment: {} });
   element('run-again').hidden = true;
   terminal.focus();
 }
@@ -50,7 +70,7 @@ function startRun() {
 function endRun(current) {
   if (current.ended) return;
   current.ended = true;
-  current.ring.stop();
+  current.keys.stop();
   element('run-again').hidden = false;
   document.body.dataset.ended = 'yes';
 }
@@ -72,7 +92,7 @@ function pump() {
   const current = run;
   while (current.pending.length > 0) {
     const chunk = current.pending[0];
-    const n = current.ring.put(chunk);
+    const n = current.keys.put(chunk);
     if (n < chunk.length) {
       current.pending[0] = chunk.subarray(n);
       setTimeout(() => { if (run === current && !current.ended) pump(); }, 20);
@@ -85,7 +105,7 @@ function pump() {
 const encoder = new TextEncoder();
 terminal.onData((data) => type(encoder.encode(data)));
 terminal.onBinary((data) => type(Uint8Array.from(data, (c) => c.charCodeAt(0) & 255)));
-terminal.onResize(({ cols, rows }) => { if (run && !run.ended) run.ring.resize(cols, rows); });
+terminal.onResize(({ cols, rows }) => { if (run && !run.ended) run.keys.resize(cols, rows); });
 window.addEventListener('resize', () => fit.fit());
 
 // Load answers: a file of answers, one a line (CR, LF or CR LF), typed as keys, each line ended by
@@ -172,9 +192,4 @@ element('run-again').addEventListener('click', () => {
 window.velmorasTranscript = () => transcript(run);
 window.velmorasColumns = () => terminal.cols;
 
-if (!self.crossOriginIsolated) {
-  say('This page must be served with the headers Cross-Origin-Opener-Policy: same-origin and ' +
-      'Cross-Origin-Embedder-Policy: require-corp (make serve sends them).');
-} else {
-  startRun();
-}
+startRun();

@@ -12,14 +12,15 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-export function serve(site, port = 8080) {
+// isolated: false leaves the isolation headers out (the page then runs its build with Asyncify).
+export function serve(site, port = 8080, isolated = true) {
   const root = normalize(site) + sep;
   const server = createServer(async (request, response) => {
-    const headers = {
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-      'Cache-Control': 'no-cache',
-    };
+    const headers = { 'Cache-Control': 'no-cache' };
+    if (isolated) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
     let file = '';
     try {
       const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);

@@ -32,6 +32,9 @@ function check(name, ok, detail = '') {
 
 const server = await serve(site, 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
+// The same site without the isolation headers, as a plain static host serves it.
+const plainServer = await serve(site, 0, false);
+const plainUrl = `http://127.0.0.1:${plainServer.address().port}/`;
 const args = ['--headless=new', '--disable-gpu', '--window-size=1400,950'];
 if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');  // root has no sandbox
 const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args,
@@ -47,10 +50,10 @@ async function waitForRow(page, pattern, timeout = 10000) {
     await new Promise((r) => setTimeout(r, 50));
   }
 }
-async function openPage() {
+async function openPage(at = url) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.log('page error: ' + e.message));
-  await page.goto(url);
+  await page.goto(at);
   await page.waitForSelector('.xterm-rows');
   await waitForRow(page, /^NUMERO DE AREAS$/);
   await page.focus('.xterm-helper-textarea');
@@ -162,9 +165,35 @@ try {
           ['area-1', 'area-2', 'centroid'].every((id) => drawing.includes(id)), drawing.join(' '));
     await page.close();
   }
+
+  // Without cross-origin isolation the page runs the build with Asyncify: the same dialogue, the
+  // same results, the pause and Ctrl-C.
+  {
+    const page = await openPage(plainUrl);
+    check('without the headers the page is not isolated', !(await page.evaluate(() => self.crossOriginIsolated)));
+    await typeKeys(page, '7\x1b' + RECTANGLE.join('\r') + '\r');
+    await waitForRow(page, /^IXY=/);
+    const shown = (await rows(page)).filter((r) => /^(AREA=|X CENTROIDE|Y CENTROIDE|IX=|IY=|IXY=)/.test(r));
+    const expected = resultLines(nativeTranscript(RECTANGLE)).map((l) => l.trimEnd());
+    check('without isolation the rectangle typed as keys shows the six results',
+          JSON.stringify(shown) === JSON.stringify(expected), JSON.stringify(shown));
+    check('without isolation Save transcript is the redirected program\'s transcript',
+          await page.evaluate(() => window.velmorasTranscript()) === nativeTranscript(RECTANGLE));
+    await page.click('#run-again').catch(() => {});
+    await page.close();
+    const broken = await openPage(plainUrl);
+    await typeKeys(broken, '1\r\x03');
+    const paused = await waitForRow(broken, /^Hit any key/);
+    await new Promise((r) => setTimeout(r, 600));
+    await typeKeys(broken, 'x');
+    await broken.waitForSelector('body[data-ended="yes"]', { timeout: 10000 }).catch(() => {});
+    check('without isolation Ctrl-C then a key ends the run', paused && await broken.$eval('#run-again', (b) => !b.hidden));
+    await broken.close();
+  }
 } finally {
   await browser.close();
   server.close();
+  plainServer.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
