@@ -110,8 +110,18 @@ case $mode in
       has -d BIND_NOW "not bound now"
       has --dyn-syms '_chk@' "no fortified call"
     done
-    grep -q '^License: Expat' "$work/root/usr/share/doc/velmoras/copyright" ||
-      fail "copyright: no licence"
+    copyright=$work/root/usr/share/doc/velmoras/copyright
+    grep -q '^License: Expat' "$copyright" || fail "copyright: no licence"
+    # The copyright file says what the programs are linked with: each library it names, and no other
+    # (the name in the copyright file, then its package).
+    for library in libquadmath:libquadmath0 libstdc++:libstdc++6 libgcc:libgcc-s1 \
+                   "C library:libc6"; do
+      named=no linked=no
+      grep -qF "${library%%:*}" "$copyright" && named=yes
+      [[ $depends == *"${library#*:}"* ]] && linked=yes
+      [ $named = $linked ] ||
+        fail "copyright names ${library%%:*}: $named; the package depends on it: $linked"
+    done
     check_tree "$work/root/usr"
     hints=$(lintian --pedantic -I -E "$deb" 2> >(grep -v 'root privileges' >&2)) ||
       fail "lintian failed: $hints"
