@@ -40,6 +40,12 @@ void GiveBackFromHandler() {
   }
 }
 
+// A fault that ends the process (an access violation, a stack overflow) gives the console back first.
+LONG WINAPI OnUnhandledFault(EXCEPTION_POINTERS*) {
+  GiveBackFromHandler();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 BOOL WINAPI OnControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     if (g_handler.catching) {
@@ -114,12 +120,15 @@ class ProcessConsole final : public ConsoleDevice {
                         &g_handler.reader, 0, FALSE, DUPLICATE_SAME_ACCESS);
     g_handler.owed = true;
     installed_ = ::SetConsoleCtrlHandler(OnControl, TRUE) != 0;
+    previousFilter_ = ::SetUnhandledExceptionFilter(OnUnhandledFault);
   }
   void RemoveControlHandler() override {
     g_handler.owed = false;
     g_handler.catching = false;
-    if (installed_)
+    if (installed_) {
       ::SetConsoleCtrlHandler(OnControl, FALSE);
+      ::SetUnhandledExceptionFilter(previousFilter_);
+    }
     installed_ = false;
     g_handler.interrupted = false;
   }
@@ -140,6 +149,7 @@ class ProcessConsole final : public ConsoleDevice {
   HANDLE output_;
   HANDLE wake_;
   bool installed_ = false;
+  LPTOP_LEVEL_EXCEPTION_FILTER previousFilter_ = nullptr;
 };
 
 HANDLE OpenConsoleFile(const wchar_t* name) {

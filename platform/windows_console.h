@@ -50,8 +50,9 @@ class ConsoleDevice {
   // Once installed (by the thread that reads standard input), Ctrl-C and Ctrl-Break never end the
   // process. While catching (the keyboard is read), they are counted for TakeSignals; while not
   // (standard input is redirected), either is an interrupt (TakeInterrupt) and breaks off a read of
-  // standard input that waits. The console's other endings (its window closed, a log-off) give the
-  // console back (to `found` mode and cursor) and end the process as they would have.
+  // standard input that waits. The console's other endings (its window closed, a log-off), and a
+  // fault that ends the process, give the console back (to `found` mode and cursor) and end the
+  // process as they would have.
   virtual void InstallControlHandler(DWORD foundMode, CONSOLE_CURSOR_INFO foundCursor) = 0;
   virtual void RemoveControlHandler() = 0;
   virtual void CatchBreaks(bool on) = 0;

@@ -19,6 +19,7 @@ native="$1"
 build="$(realpath -m "${2:-build-windows}")"
 jobs="${JOBS:-4}"
 export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install wine's .NET or HTML engine
 export WINEPREFIX="${WINEPREFIX:-$build/wine}"
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # one may be running for this prefix already
