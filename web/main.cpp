@@ -1,7 +1,7 @@
 // The program's entry point in WebAssembly: the routine run on the web platform, in the page's Web
-// Worker or under node. In the page the routine is watched: after each answer the section is drawn
-// by velmoras-draw's SVG writer and handed to the page, and each line an answer reads is handed over
-// for the page's transcript.
+// Worker or under node. In the page the routine is watched: after each answer (when no other waits)
+// the section is drawn by velmoras-draw's SVG writer and handed to the page, and each line an answer
+// reads is handed over for the page's transcript.
 #include <string>
 
 #include "app/section.h"
@@ -33,9 +33,12 @@ int main() {
 
   draw::SectionRecorder recorder;
   SectionObserver observer = recorder.Observer();
-  observer.taken = [&recorder, taken = std::move(observer.taken)](const Asked& asked, Real value) {
+  // Drawn when the user is to answer next: not while answers typed ahead (a loaded file) wait, since
+  // each drawing is as long as the section, and one after each of thousands of answers would not end.
+  observer.taken = [&recorder, &platform, taken = std::move(observer.taken)](const Asked& asked, Real value) {
     taken(asked, value);
-    Draw(recorder.section);
+    if (!platform.KeyWaiting())
+      Draw(recorder.section);
   };
   const int status = RunProgram(platform, [&observer](Run& run) {
     run.console.lineRead = [](std::string_view line) {

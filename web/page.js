@@ -82,7 +82,10 @@ function showDrawing(current, svg) {
 
 // Key bytes wait in `pending` until the ring has room.
 function type(bytes) {
-  if (!run || run.ended) return;
+  if (!run || run.ended) {
+    say('The run has ended: "Run again" starts a new one.');
+    return;
+  }
   if (bytes.includes(CTRL_C)) run.brokeSinceLine = true;
   run.pending.push(bytes);
   pump();
