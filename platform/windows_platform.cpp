@@ -32,6 +32,19 @@ MessageId ReadFailure(DWORD error) {
 
 bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+// A standard handle the process was started without: none at all, or one that names nothing
+// (GetFileType fails on it). Such a stream is taken as closed: it reads as empty, and what is
+// written to it goes nowhere, unreported, as a closed stream on Linux does.
+HANDLE StandardHandle(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (!Usable(handle))
+    return INVALID_HANDLE_VALUE;
+  ::SetLastError(NO_ERROR);
+  if (::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
+    return INVALID_HANDLE_VALUE;
+  return handle;
+}
+
 bool IsPipe(HANDLE handle) { return Usable(handle) && ::GetFileType(handle) == FILE_TYPE_PIPE; }
 
 // How often a pipe is looked at while an interrupt would break the wait, and how long an interrupt
@@ -101,8 +114,8 @@ int RunOnNativePlatform(bool (*setUpArithmetic)(), int (*run)(Platform& platform
 
 WindowsPlatform::WindowsPlatform(bool (*setUpArithmetic)())
     : setUpArithmetic_(setUpArithmetic),
-      input_(::GetStdHandle(STD_INPUT_HANDLE)),
-      output_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+      input_(StandardHandle(STD_INPUT_HANDLE)),
+      output_(StandardHandle(STD_OUTPUT_HANDLE)),
       console_(OpenProcessConsole()) {
   // No message box from the system for a drive without its medium: the read fails instead.
   ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS);

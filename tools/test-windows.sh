@@ -5,12 +5,14 @@
 # 2. the transcript tests of the Linux suite (tests/transcript_test beside NATIVE_PROGRAM) with
 #    velmoras.exe under wine as the program; a run that fails is run once more, as wine may have
 #    started a case that wrote nothing;
-# 3. the differential check: 3000 random sections and the typed-line forms given to velmoras.exe
+# 3. a few runs on the streams and the environment (NO87, a Ctrl-Z, CR LF, a full device) compared
+#    with the Linux program's;
+# 4. the differential check: 3000 random sections and the typed-line forms given to velmoras.exe
 #    and to NATIVE_PROGRAM (this machine's Linux build) must give byte-identical transcripts and the
 #    same exit status. Wine now and then starts a process that writes nothing at all when several
 #    run at once: such a case is run once more, and the retries are counted;
-# 4. the console dialogue on wine's own console, driven from tmux (tests/windows_console_smoke.sh);
-# 5. the Power digest of the Windows build equal to that of the Linux build beside NATIVE_PROGRAM:
+# 5. the console dialogue on wine's own console, driven from tmux (tests/windows_console_smoke.sh);
+# 6. the Power digest of the Windows build equal to that of the Linux build beside NATIVE_PROGRAM:
 #    Power's own bits, which a transcript may not reach.
 # Wine runs in a prefix of its own under the build (WINEPREFIX), with one wineserver for the checks.
 set -euo pipefail
@@ -45,6 +47,45 @@ if ! transcripts; then
   fi
 fi
 grep -E '^\[  PASSED  \]' "$build/transcript_test.log"
+
+echo "== the streams and the environment, against $native"
+# Each case: the environment, the answers (printf's escapes) and where standard output goes; standard
+# output and the exit status must be the Linux program's.
+rectangle='1\r4\r1\r0\r0\r4\r0\r4\r3\r0\r3\r'
+stream_cases=(
+  "NO87=  word|$rectangle|file"          # written before the title, less the leading blanks
+  "NO87=   |$rectangle|file"             # blanks only: nothing
+  "no87=word|$rectangle|file"            # the name is NO87 exactly
+  "NO87X=word|$rectangle|file"
+  "|1\r3\r1\r0\r0\x1a\r4\r0\r0\r3\r|file"  # a Ctrl-Z in the answers ends nothing
+  "|1\r\n3\r\n1\r\n0\r\n0\r\n4\r\n0\r\n0\r\n3\r\n|file"  # CR LF line ends
+  "|1\r4\r|file"                         # the input ends before the section does
+  "|$rectangle|/dev/full"                # output lost: told on standard error, status 1
+)
+# (A stream the process starts without is left out: wine gives it a handle of its own making, a disk
+# file that fails to read and a pipe that fails to write, where Windows gives none.)
+stream_differences=0
+for c in "${stream_cases[@]}"; do
+  IFS='|' read -r environment answers output <<<"$c"
+  for side in linux windows; do
+    command=()
+    [ -n "$environment" ] && command=(env "$environment")
+    if [ "$side" = windows ]; then command+=(wine "$build/velmoras.exe"); else command+=("$native"); fi
+    status=0
+    case "$output" in
+      file) printf "$answers" | "${command[@]}" > "$build/stream.$side" 2>/dev/null || status=$? ;;
+      *) printf "$answers" | "${command[@]}" > "$output" 2>/dev/null || status=$?
+         : > "$build/stream.$side" ;;
+    esac
+    echo "status $status" >> "$build/stream.$side"
+  done
+  if ! cmp -s "$build/stream.linux" "$build/stream.windows"; then
+    stream_differences=$((stream_differences + 1))
+    echo "  differs: [$c]"
+  fi
+done
+echo "streams and environment: ${#stream_cases[@]} cases, $stream_differences differences"
+[ "$stream_differences" -eq 0 ]
 
 echo "== the differential check against $native"
 cases="$build/differential"
