@@ -136,6 +136,8 @@ try {
     await page.waitForSelector('body[data-ended="yes"]', { timeout: 10000 }).catch(() => {});
     const again = await page.$eval('#run-again', (b) => !b.hidden);
     check('Ctrl-C then a key ends the run and shows Run again', broke && again, JSON.stringify({ broke, again, screen: (await rows(page)).slice(6, 12) }));
+    check('the transcript of a run broken off ends as the redirected program\'s does',
+          await page.evaluate(() => window.velmorasTranscript()) === nativeTranscript(['1', '4'], '\x03'));
     if (again) {
       await page.click('#run-again');
       check('Run again starts a new run', await waitForRow(page, /^NUMERO DE AREAS$/));
