@@ -59,22 +59,35 @@ async function openPage(at = url) {
   await page.focus('.xterm-helper-textarea');
   return page;
 }
-// Types text as keys; \r is Enter, \x1b Esc, \x7f Backspace, \x03 Ctrl-C.
+// Types text as keys; \r is Enter, \x1b Esc (only after an entry was typed), \x7f Backspace, \x03
+// Ctrl-C, \x1a Ctrl-Z. After an Esc the next key waits until the program has taken the Esc alone (the
+// entry's row is back to the bare prompt): typed at once, Esc and the next key would be one Alt key.
 async function typeKeys(page, text) {
   for (const c of text) {
     if (c === '\r') await page.keyboard.press('Enter');
-    else if (c === '\x1b') {  // a lone Esc: the next key only after the program's wait for a sequence
+    else if (c === '\x1b') {  // after an entry has been typed: its row shows it first
+      await waitForRow(page, /^\? ./);
       await page.keyboard.press('Escape');
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    else if (c === '\x7f') await page.keyboard.press('Backspace');
-    else if (c === '\x03' || c === '\x1a') {  // Ctrl-C, Ctrl-Z
+      await waitForRow(page, /^\?$/);
+      await new Promise((r) => setTimeout(r, 100));
+    } else if (c === '\x7f') await page.keyboard.press('Backspace');
+    else if (c === '\x03' || c === '\x1a') {
       await page.keyboard.down('Control');
       await page.keyboard.press(c === '\x03' ? 'c' : 'z');
       await page.keyboard.up('Control');
-    }
-    else await page.keyboard.type(c);
+    } else await page.keyboard.type(c);
   }
+}
+// Ends the pause "Hit any key to return to system" with a key: keys typed while the pause settles
+// are dropped, so a key is typed again until the run has ended. True once it has.
+async function endThePause(page) {
+  for (let tries = 0; tries < 10; ++tries) {
+    await new Promise((r) => setTimeout(r, 500));
+    await typeKeys(page, 'x');
+    const ended = await page.waitForSelector('body[data-ended="yes"]', { timeout: 1500 }).then(() => true, () => false);
+    if (ended) return true;
+  }
+  return false;
 }
 
 try {
@@ -131,10 +144,7 @@ try {
     // Ctrl-C then a key ends the run, and the page offers to run again.
     await typeKeys(page, '\x03');
     const broke = await waitForRow(page, /\*Break\*/) && await waitForRow(page, /^Hit any key/);
-    await new Promise((r) => setTimeout(r, 600));  // keys typed while the pause settles are dropped
-    await typeKeys(page, 'x');
-    await page.waitForSelector('body[data-ended="yes"]', { timeout: 10000 }).catch(() => {});
-    const again = await page.$eval('#run-again', (b) => !b.hidden);
+    const again = await endThePause(page) && await page.$eval('#run-again', (b) => !b.hidden);
     check('Ctrl-C then a key ends the run and shows Run again', broke && again, JSON.stringify({ broke, again, screen: (await rows(page)).slice(6, 12) }));
     check('the transcript of a run broken off ends as the redirected program\'s does',
           await page.evaluate(() => window.velmorasTranscript()) === nativeTranscript(['1', '4'], '\x03'));
@@ -186,10 +196,8 @@ try {
     const broken = await openPage(plainUrl);
     await typeKeys(broken, '1\r\x03');
     const paused = await waitForRow(broken, /^Hit any key/);
-    await new Promise((r) => setTimeout(r, 600));
-    await typeKeys(broken, 'x');
-    await broken.waitForSelector('body[data-ended="yes"]', { timeout: 10000 }).catch(() => {});
-    check('without isolation Ctrl-C then a key ends the run', paused && await broken.$eval('#run-again', (b) => !b.hidden));
+    check('without isolation Ctrl-C then a key ends the run', paused && await endThePause(broken) &&
+          await broken.$eval('#run-again', (b) => !b.hidden));
     await broken.close();
   }
 } finally {
