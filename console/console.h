@@ -87,11 +87,11 @@ void ShowFirstOutput(Console& console);
 
 // After the terminal was resized, or the run resumed after a stop, the console takes the terminal as it
 // now is: its size, the window for it (taken over again), and the cursor where the terminal says it
-// now stands. Done before the next output or key wait; true when anything was taken.
+// now stands. Done before the next output or key wait; the change taken (None when nothing was).
 //
 // lineWidth follows the new width while output goes onto the screen, so that no line is drawn past
 // the screen's edge and over another. While standard output is redirected it keeps the width found at
 // start: the file's lines never depend on what happened to the terminal during the run.
-bool FollowScreen(Console& console);
+ScreenChange FollowScreen(Console& console);
 
 }  // namespace velmoras

@@ -96,18 +96,37 @@ int EntryLinesBelowCursor(const Console& console, const EntryScreen& screen, con
   return std::max(0, last - PositionOf(console, screen, line.cursor).line);
 }
 
-void ShowEntryAgain(Console& console, EntryScreen& screen, const EntryLine& line, int linesBelow,
-                    std::string_view prompt) {
+int EntryLinesAboveCursor(const Console& console, const EntryScreen& screen, const EntryLine& line) {
+  if (!screen.visible)
+    return 0;
+  return std::max(0, PositionOf(console, screen, line.cursor).line - screen.originLine);
+}
+
+void ShowEntryAgain(Console& console, EntryScreen& screen, const EntryLine& line, EntryLayout before,
+                    ScreenChange change, std::string_view prompt) {
   if (!screen.visible)
     return;
   ConsoleState& state = console.state;
   const long originColumn = static_cast<long>(state.cursorColumn) - static_cast<long>(line.cursor);
   const bool inPlace = !state.scrollPending && originColumn == screen.originColumn &&
                        originColumn - 1 + static_cast<long>(line.text.size()) <= state.lineWidth;
+  // The prompt's line as a terminal that cuts its lines at a new width leaves it: as many lines above
+  // the cursor as before. The prompt always begins a line.
+  const int promptLine = state.cursorLine - before.linesAbove;
   if (inPlace) {
     screen.originLine = state.cursorLine;
+  } else if (change == ScreenChange::Resized && !state.scrollPending && promptLine >= state.windowTop &&
+             screen.originColumn == static_cast<int>(prompt.size()) + 1) {
+    for (int l = promptLine; l <= state.windowBottom; ++l)
+      console.platform.ScrollUp(l, l, state.textColour);
+    state.cursorLine = promptLine;
+    state.cursorColumn = 1;
+    for (const char c : prompt)
+      WriteChar(console, static_cast<unsigned char>(c));
+    const bool shown = screen.visible;
+    screen = BeginEntryScreen(console, shown);
   } else {
-    for (int i = 0; i < linesBelow; ++i)
+    for (int i = 0; i < before.linesBelow; ++i)
       EndScreenLine(console);
     if (state.cursorColumn > 1)
       EndScreenLine(console);

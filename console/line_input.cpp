@@ -340,9 +340,10 @@ std::string_view ReadEntry(Console& console, std::string& storage) {
     // nothing else, now and at every later call (the terminal is never taken over then, so what
     // taking a change resets there is never used): it is not asked at all.
     if (screen.visible) {
-      const int linesBelow = EntryLinesBelowCursor(console, screen, line);
-      if (FollowScreen(console))
-        ShowEntryAgain(console, screen, line, linesBelow, kPrompt);
+      const EntryLayout before{EntryLinesBelowCursor(console, screen, line),
+                               EntryLinesAboveCursor(console, screen, line)};
+      if (const ScreenChange change = FollowScreen(console); change != ScreenChange::None)
+        ShowEntryAgain(console, screen, line, before, change, kPrompt);
       if (keyboard)
         ShowEntryCursor(console, screen, line);
     } else if (echo.active) {

@@ -56,16 +56,15 @@ void OpenConsole(Console& console) {
   state.open = true;
 }
 
-bool FollowScreen(Console& console) {
+ScreenChange FollowScreen(Console& console) {
   Platform& platform = console.platform;
   ConsoleState& state = console.state;
-  if (platform.TakeScreenChange() == ScreenChange::None)
-    return false;
-  if (WithoutTerminal(state))
-    return false;  // the screen is not used
+  const ScreenChange change = platform.TakeScreenChange();
+  if (change == ScreenChange::None || WithoutTerminal(state))
+    return ScreenChange::None;  // nothing changed, or the screen is not used
   if (EchoesTyping(state)) {  // nothing stands at a place of the screen: only the modes are owed
     platform.TakeOverKeyboard();
-    return true;
+    return change;
   }
   const bool wrapPending = state.cursorColumn > state.lineWidth;
   TakeGeometry(state, platform.ScreenGeometry(), !state.toStandardOutput);
@@ -86,7 +85,7 @@ bool FollowScreen(Console& console) {
   // The blanking moved the terminal's cursor: it goes back to the console's, so that whatever asks
   // the terminal next (another resize, the end of the run) finds it where output goes on.
   platform.PlaceCursor({state.cursorLine, state.cursorColumn});
-  return true;
+  return change;
 }
 
 int OutputColumnFromZero(const ConsoleState& state) {

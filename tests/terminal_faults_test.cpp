@@ -117,6 +117,26 @@ TEST(TerminalSizes, AResizeDuringTheRunTakesTheTerminalAsItNowIs) {
   ExpectGivenBack(t, 30);
 }
 
+// A long answer typed over two lines, then the terminal made narrower, which cuts each line at its new
+// edge: the answer is drawn afresh where its prompt stood, over the cut copy, and editing goes on.
+TEST(TerminalSizes, ALongAnswerIsRedrawnOverItsCutCopyWhenTheTerminalNarrows) {
+  Terminal t;
+  ASSERT_TRUE(t.WaitForPrompt());
+  t.Send(std::string(131, '0') + "1");  // one area
+  ASSERT_TRUE(t.WaitForCursor(4, 55));
+  t.ResizeScreen(25, 40);
+  // "? " and 132 digits: lines of 40, 40, 40 and 14 from the prompt's line on, nothing below.
+  const std::string last = std::string(13, '0') + "1";
+  ASSERT_TRUE(t.WaitFor([&] { return t.Row(6) == last && t.visible; }));
+  EXPECT_EQ(t.Rows(2, 7), (std::vector<std::string>{"NUMERO DE AREAS", "? " + std::string(38, '0'),
+                                                     std::string(40, '0'), std::string(40, '0'),
+                                                     last, ""}));
+  EXPECT_EQ(t.cursor.row + 1, 6);
+  EXPECT_EQ(t.cursor.col + 1, 15);
+  t.Send("\r");
+  EXPECT_TRUE(t.WaitForRow(7, "# NUDOS DEL AREA 1"));
+}
+
 // Two resizes during the pause, smaller then back: the line blanked below the pause's text after the
 // first must not leave the terminal's cursor there for the second to report, so the shell's prompt
 // comes right below the text.
