@@ -86,6 +86,14 @@ ScreenSize Terminal::Size() {
 ScreenChange Terminal::TakeScreenChange() {
   if (!g_signal.resized && !g_signal.resumed)
     return ScreenChange::None;
+  // While output runs with no key read in between, a resize is taken at most once every
+  // kResizeSpacingMilliseconds: a flood of them (a window dragged, or anything sending SIGWINCH in a
+  // loop) costs one look at the terminal per spacing rather than one per character.
+  const Clock::time_point now = Clock::now();
+  if (!g_signal.resumed && lastChangeTaken_ &&
+      now - *lastChangeTaken_ < std::chrono::milliseconds(kResizeSpacingMilliseconds))
+    return ScreenChange::None;
+  lastChangeTaken_ = now;
   ScreenChange change = ScreenChange::Resized;
   {
     SignalsBlocked blocked;
@@ -297,6 +305,7 @@ void Terminal::HideCursor() {
 
 Key Terminal::ReadKey() {
   Flush();
+  lastChangeTaken_.reset();  // a key read: the next resize is taken at once
   return keys_.ReadKey();
 }
 

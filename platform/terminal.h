@@ -4,6 +4,7 @@
 // the keys are read by a KeyReader, both on this terminal's device.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@
 #include "platform/terminal_screen.h"
 
 namespace velmoras {
+
+// The least time between two resizes taken while output runs (see TakeScreenChange).
+inline constexpr int kResizeSpacingMilliseconds = 50;
 
 class Terminal final : private ScreenWriter::Device, private KeySource {
  public:
@@ -42,7 +46,8 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   // kept in order as keys. No answer within kCursorReportWaitMilliseconds: column 1 of the last line.
   ScreenPosition Cursor();
   // A resize or a resume since the last call; takes the new size. After a resume the terminal is
-  // taken over again at the next TakeOver.
+  // taken over again at the next TakeOver. A resize that comes within kResizeSpacingMilliseconds of
+  // the last one taken, with no key read since, waits (None) until that much time has passed.
   ScreenChange TakeScreenChange();
 
   void PutCell(ScreenPosition at, std::uint8_t character, TextColour colour);
@@ -117,6 +122,9 @@ class Terminal final : private ScreenWriter::Device, private KeySource {
   bool remembered_ = false;         // the modes found are saved (for the signal handlers too)
   bool raw_ = false;                // the run's modes (raw, signal keys as set) are in force
   bool reapply_ = false;            // resumed after a stop: the run's state must be put on again
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> lastChangeTaken_;  // when TakeScreenChange last took one, since
+                                                      // the last key read
   ScreenWriter screen_;
   KeyReader keys_;
 };

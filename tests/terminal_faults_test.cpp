@@ -2,11 +2,14 @@
 // pause, terminals far smaller or larger than usual, a terminal resized during the run, closed
 // standard streams, keys typed before the program started and input that is no keys. In every case
 // the run ends as it should and the terminal is given back as it was found.
+#include "platform/terminal.h"
 #include "pty_terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -115,6 +118,34 @@ TEST(TerminalSizes, AResizeDuringTheRunTakesTheTerminalAsItNowIs) {
   EXPECT_EQ(*(results + 6), "");
   EXPECT_EQ(rows[29], "");
   ExpectGivenBack(t, 30);
+}
+
+// A flood of SIGWINCH while a long dialogue is shown (standard input a file, every line shown as it is
+// read): the terminal is looked at again at most once per spacing, not once per character, so that the
+// cursor questions asked stay few and the run is not held back by them.
+TEST(TerminalSizes, AFloodOfResizeSignalsIsTakenOncePerSpacingNotPerCharacter) {
+  std::string input;
+  for (int i = 0; i < 40000; ++i)
+    input += "x\r";  // each a "Redo from start"
+  input += "1\r4\r1\r0\r0\r4\r0\r4\r3\r0\r3\r";
+  Terminal t(Options().InputFile(input));
+  std::atomic<bool> done{false};  // SIGWINCH is ignored until the program takes it
+  std::thread flood([&] {
+    for (; !done; std::this_thread::sleep_for(std::chrono::microseconds(100)))
+      kill(t.Pid(), SIGWINCH);
+  });
+  const Clock::time_point start = Clock::now();
+  const int status = t.Exit(120000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  done = true;
+  flood.join();
+  EXPECT_TRUE(EndedNormally(status));
+  std::size_t questions = 0;
+  for (std::size_t at = 0; (at = t.written.find("\x1b[6n", at)) != std::string::npos; ++at)
+    ++questions;
+  EXPECT_LE(questions, static_cast<std::size_t>(took / velmoras::kResizeSpacingMilliseconds + 5))
+      << took << " ms";
+  EXPECT_EQ(t.Row(23), "IXY= 0");
 }
 
 // A long answer typed over two lines, then the terminal made narrower, which cuts each line at its new
