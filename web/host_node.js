@@ -1,6 +1,7 @@
 // The host of the stream build under node: standard input and output are node's descriptors 0 and 1,
 // read and written synchronously; the environment is node's. There is no terminal.
 mergeInto(LibraryManager.library, {
+  $velmorasNode__deps: ['$ERRNO_CODES'],
   $velmorasNode: {
     fs: null,
     pause: null,
@@ -11,8 +12,8 @@ mergeInto(LibraryManager.library, {
       }
       return velmorasNode.fs;
     },
-    // Writes every byte to fd: 0, or the error number of the write that failed (node's errno is
-    // negative); a reader gone away (EPIPE) counts as no failure.
+    // Writes every byte to fd: 0, or the error number of the write that failed, as the C library
+    // numbers it (not as Linux does); a reader gone away (EPIPE) counts as no failure.
     write: function(fd, bytes, size) {
       var fs = velmorasNode.files();
       var done = 0;
@@ -22,7 +23,7 @@ mergeInto(LibraryManager.library, {
         } catch (error) {
           if (velmorasNode.again(error)) continue;
           if (error.code === 'EPIPE') return 0;
-          return Math.abs(error.errno | 0) || 5;  // EIO when node gives no number
+          return ERRNO_CODES[error.code] || ERRNO_CODES.EIO;  // the C library's numbers, by name
         }
       }
       return 0;
