@@ -1,7 +1,8 @@
 // velmoras-draw: the command line, the input and output files, and the exit status. Reads the answers
 // fed to velmoras, or a transcript it wrote, and writes the section as one SVG picture.
 //
-//   velmoras-draw [FILE] [-o OUT.svg]
+//   velmoras-draw [--plastic] [FILE] [-o OUT.svg]
+//   velmoras-draw --json [FILE] [-o OUT.json]
 //   velmoras-draw --version | --help
 //
 // Exit status: 0 the picture was written; 1 bad input, or a file that cannot be read or written;
@@ -14,6 +15,7 @@
 #include <variant>
 
 #include "draw/dialogue.h"
+#include "draw/json.h"
 #include "draw/svg.h"
 
 namespace {
@@ -22,7 +24,8 @@ constexpr const char* kVersion = "velmoras-draw " VELMORAS_VERSION "\n";
 
 // At most 80 columns a line.
 constexpr const char* kHelp =
-    "Usage: velmoras-draw [FILE] [-o OUT.svg]\n"
+    "Usage: velmoras-draw [--plastic] [FILE] [-o OUT.svg]\n"
+    "       velmoras-draw --json [FILE] [-o OUT.json]\n"
     "       velmoras-draw --version | --help\n"
     "Draws a section typed for velmoras as one SVG picture: the areas filled by\n"
     "weight, the node numbers, each area's winding, the centroid with its axes and\n"
@@ -31,7 +34,11 @@ constexpr const char* kHelp =
     "FILE (standard input when it is missing or -) holds the answers fed to\n"
     "velmoras, one a line (ended by CR, LF or CR LF), or a transcript velmoras\n"
     "wrote with both streams redirected. The picture goes to OUT.svg, or to\n"
-    "standard output. The manual: man velmoras-draw\n"
+    "standard output. Below the results it gives what they lead to (principal\n"
+    "axes, radii of gyration, elastic and plastic moduli), in binary64.\n"
+    "  --plastic  draws the equal-area (plastic neutral) axes too\n"
+    "  --json     writes all of it as one JSON object instead of the picture\n"
+    "The manual: man velmoras-draw\n"
     "Exit status: 0 drawn; 1 bad input, input larger than any dialogue, or a file\n"
     "that cannot be read or written; 2 a bad option.\n";
 
@@ -41,6 +48,8 @@ struct Options {
   bool inputGiven = false;       // a FILE (or -) was named
   bool help = false;
   bool version = false;
+  bool json = false;
+  bool plastic = false;
 };
 
 // Reads the command line; on a bad option writes its one-line message and gives false.
@@ -55,6 +64,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--plastic") {
+      options.plastic = true;
     } else if (arg == "-o") {
       if (i + 1 == argc)
         return bad("-o needs a file name");
@@ -107,7 +120,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velmoras-draw: %s: line %d: %s\n", inputName, bad->line, bad->message.c_str());
     return 1;
   }
-  const std::string svg = velmoras::draw::DrawSvg(std::get<velmoras::draw::DrawnSection>(read));
+  const auto& section = std::get<velmoras::draw::DrawnSection>(read);
+  const velmoras::draw::SectionChecks checks = velmoras::draw::CheckSection(section);
+  const velmoras::draw::DerivedOrReason derived = velmoras::draw::DeriveQuantities(section, checks);
+  const std::string svg = options.json ? velmoras::draw::WriteJson(section, checks, derived)
+                                       : velmoras::draw::DrawSvg(section, checks, derived, {options.plastic});
 
   const char* outputName = options.output ? options.output : "standard output";
   std::FILE* out = options.output ? std::fopen(options.output, "wb") : stdout;

@@ -460,7 +460,7 @@ struct Panel {
 
 // The legend: one line for each kind of thing the picture shows.
 void WriteLegend(Panel& panel, const std::vector<AreaShape>& shapes, const SectionChecks& checks,
-                 bool centroidDrawn) {
+                 bool centroidDrawn, bool principalDrawn, bool plasticDrawn) {
   bool fills[3] = {false, false, false}, clockwise = false;
   for (const AreaShape& shape : shapes) {
     if (!shape.px.empty())
@@ -509,6 +509,21 @@ void WriteLegend(Panel& panel, const std::vector<AreaShape>& shapes, const Secti
     Append(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5.5\" fill=\"%s\"/>\n", x + 8, panel.y - 4, kCentroidColour);
     Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">centroid, with the centroidal axes Xc and Yc</text>\n",
            x + 24, panel.y);
+  }
+  const struct {
+    bool drawn;
+    const char* colour;
+    const char* dashes;
+    const char* text;
+  } axes[] = {{principalDrawn, kPrincipalColour, "16 5", "principal axes 1 (major) and 2"},
+              {plasticDrawn, kPlasticColour, "3 3", "equal-area (plastic neutral) axes"}};
+  for (const auto& axis : axes) {
+    if (!axis.drawn)
+      continue;
+    panel.y += 21;
+    Append(out, "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"1.6\" "
+                "stroke-dasharray=\"%s\"/>\n", x, panel.y - 4, x + 16, panel.y - 4, axis.colour, axis.dashes);
+    Append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\">%s</text>\n", x + 24, panel.y, axis.text);
   }
 }
 
@@ -592,9 +607,84 @@ std::string FailurePlace(const DrawnSection& section) {
   return {};
 }
 
+// The derived quantities, below the program's results and set apart from them.
+void WriteDerived(Panel& panel, const DerivedOrReason& derived) {
+  panel.Heading("Derived by velmoras-draw (not the program's output)", 30);
+  panel.Text("ours, in binary64 from the results above; u: units of the input",
+             " font-style=\"italic\" fill=\"#5c6773\"");
+  if (!derived.derived) {
+    panel.Text("left out: " + derived.reason, " class=\"derived\"");
+    return;
+  }
+  const Derived& d = *derived.derived;
+  const auto line = [&panel](const std::string& text) {
+    panel.Text(text, " class=\"derived\" font-family=\"monospace\" xml:space=\"preserve\"", 0, 16, 80);
+  };
+  line("I1 = " + Number(d.i1) + "   I2 = " + Number(d.i2) + "   u^4");
+  line(d.everyAxisPrincipal ? std::string("every axis through the centroid is principal")
+                            : "angle of axis 1 from X = " + Number(d.angle) + " deg, counter-clockwise");
+  line("rx = " + Number(d.rx) + "   ry = " + Number(d.ry) + "   u");
+  line("r1 = " + Number(d.r1) + "   r2 = " + Number(d.r2) + "   u");
+  line("Zx+ = " + Number(d.zxPlus) + "   Zx- = " + Number(d.zxMinus) + "   u^3");
+  line("Zy+ = " + Number(d.zyPlus) + "   Zy- = " + Number(d.zyMinus) + "   u^3");
+  line("Z1+ = " + Number(d.z1Plus) + "   Z1- = " + Number(d.z1Minus) + "   u^3");
+  line("Z2+ = " + Number(d.z2Plus) + "   Z2- = " + Number(d.z2Minus) + "   u^3");
+  if (d.plastic) {
+    line("Sx = " + Number(d.plastic->sx) + " u^3 about y = " + Number(d.plastic->plasticY));
+    line("Sy = " + Number(d.plastic->sy) + " u^3 about x = " + Number(d.plastic->plasticX));
+  } else {
+    line("Sx, Sy left out: " + d.plasticLeftOut);
+  }
+}
+
+// A line through (x, y) in picture units along (dx, dy), across the whole plot, with its label near
+// the plot's edge on the side (dx, dy) points to.
+void WriteAxisLine(std::string& out, double x, double y, double dx, double dy, const char* label,
+                   double labelShift = 0) {
+  const double reach = 2 * kPlotSize;
+  Append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", x - dx * reach, y - dy * reach,
+         x + dx * reach, y + dy * reach);
+  // How far along (dx, dy) the label stays inside the plot, 14 units from its edges.
+  double t = reach;
+  const double left = kPlotLeft + 14, right = kPlotLeft + kPlotSize - 14;
+  const double top = kPlotTop + 14, bottom = kPlotTop + kPlotSize - 14;
+  if (dx > 1e-12) t = std::min(t, (right - x) / dx);
+  if (dx < -1e-12) t = std::min(t, (left - x) / dx);
+  if (dy > 1e-12) t = std::min(t, (bottom - y) / dy);
+  if (dy < -1e-12) t = std::min(t, (top - y) / dy);
+  if (t > 0)
+    Append(out, "<text x=\"%.2f\" y=\"%.2f\" stroke=\"none\" text-anchor=\"%s\">%s</text>\n",
+           x + dx * t + labelShift, y + dy * t + 4, labelShift != 0 ? "start" : "middle", label);
+}
+
+// The principal axes through the centroid, and the equal-area axes when asked for.
+void WriteDerivedAxes(std::string& out, const View& view, const DrawnSection& section, const Derived& d,
+                      const DrawOptions& options) {
+  const double x = view.X(section.xc->ToFloat()), y = view.Y(section.yc->ToFloat());
+  if (!d.everyAxisPrincipal) {
+    const double angle = d.angle * M_PI / 180;
+    const double dx = std::cos(angle), dy = -std::sin(angle);  // picture Y points down
+    Append(out, "<g class=\"principal-axes\" stroke=\"%s\" stroke-width=\"1.6\" stroke-dasharray=\"16 5\" "
+                "fill=\"%s\" font-family=\"sans-serif\" font-size=\"13\" font-weight=\"bold\">\n",
+           kPrincipalColour, kPrincipalColour);
+    WriteAxisLine(out, x, y, dx, dy, "1");
+    WriteAxisLine(out, x, y, -dy, dx, "2");
+    out += "</g>\n";
+  }
+  if (options.plasticAxes && d.plastic) {
+    Append(out, "<g class=\"plastic-axes\" stroke=\"%s\" stroke-width=\"1.6\" stroke-dasharray=\"3 3\" "
+                "fill=\"%s\" font-family=\"sans-serif\" font-size=\"11\">\n",
+           kPlasticColour, kPlasticColour);
+    WriteAxisLine(out, kPlotLeft + kPlotSize / 2, view.Y(d.plastic->plasticY), -1, 0, "PNA x", 6);
+    WriteAxisLine(out, view.X(d.plastic->plasticX), kPlotTop + kPlotSize / 2, 0, 1, "PNA y", 6);
+    out += "</g>\n";
+  }
+}
+
 // The panel: the results or the failure, the checks, the legend, the areas. Returns where it ends.
 double WritePanel(std::string& out, const DrawnSection& section, const std::vector<AreaShape>& shapes,
-                  const SectionChecks& checks, std::size_t nodes, std::size_t labelled, bool centroidFitted) {
+                  const SectionChecks& checks, const DerivedOrReason& derived, const DrawOptions& options,
+                  std::size_t nodes, std::size_t labelled, bool centroidFitted) {
   Panel panel;
   const double x = Panel::kLeft;
   Append(panel.out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"17\" font-weight=\"bold\">velmoras-draw</text>\n", x,
@@ -611,6 +701,7 @@ double WritePanel(std::string& out, const DrawnSection& section, const std::vect
              "xml:space=\"preserve\">%s</text>\n",
              x, panel.y, Escaped(line).c_str());
     }
+    WriteDerived(panel, derived);
   } else {
     panel.Heading("The run ends in a failure");
     panel.y += 19;
@@ -622,13 +713,15 @@ double WritePanel(std::string& out, const DrawnSection& section, const std::vect
     panel.Text("The section is drawn as far as it was typed.");
   }
   WriteChecks(panel, section, checks);
-  WriteLegend(panel, shapes, checks, section.xc && section.yc && centroidFitted);
+  WriteLegend(panel, shapes, checks, section.xc && section.yc && centroidFitted,
+              centroidFitted && derived.derived && !derived.derived->everyAxisPrincipal,
+              centroidFitted && options.plasticAxes && derived.derived && derived.derived->plastic);
 
   panel.Heading("Areas", 30);
   // One line for each area, and a line more for what the drawing alone would not tell, as long as
   // the panel has room.
   std::size_t listed = 0;
-  for (; listed < shapes.size() && listed < kListedAreas && panel.y < kPictureHeight - 90; ++listed) {
+  for (; listed < shapes.size() && listed < kListedAreas; ++listed) {
     const AreaShape& shape = shapes[listed];
     const DrawnArea& area = *shape.area;
     std::string line = "area ";
@@ -731,9 +824,13 @@ void WriteFailedArea(std::string& out, const AreaShape& shape) {
 
 }  // namespace
 
-std::string DrawSvg(const DrawnSection& section) { return DrawSvg(section, CheckSection(section)); }
+std::string DrawSvg(const DrawnSection& section) {
+  const SectionChecks checks = CheckSection(section);
+  return DrawSvg(section, checks, DeriveQuantities(section, checks));
+}
 
-std::string DrawSvg(const DrawnSection& section, const SectionChecks& checks) {
+std::string DrawSvg(const DrawnSection& section, const SectionChecks& checks, const DerivedOrReason& derived,
+                    DrawOptions options) {
   bool centroidFitted = false;
   const View view = Fit(section, centroidFitted);
   std::vector<AreaShape> shapes;
@@ -758,12 +855,15 @@ std::string DrawSvg(const DrawnSection& section, const SectionChecks& checks) {
   if (section.results.empty() && section.failedArea && *section.failedArea < shapes.size())
     WriteFailedArea(plot, shapes[*section.failedArea]);
   const std::size_t labelled = WriteNodes(plot, shapes);
+  if (centroidFitted && derived.derived)
+    WriteDerivedAxes(plot, view, section, *derived.derived, options);
   if (centroidFitted)
     WriteCentroid(plot, view.X(section.xc->ToFloat()), view.Y(section.yc->ToFloat()));
   plot += "</g>\n";
   WriteTicks(plot, view);
   std::string panel;
-  const double panelEnd = WritePanel(panel, section, shapes, checks, nodes, labelled, centroidFitted);
+  const double panelEnd =
+      WritePanel(panel, section, shapes, checks, derived, options, nodes, labelled, centroidFitted);
   const double scaleBarAt = std::max(kPictureHeight - 40, panelEnd + 40);
   WriteScaleBar(panel, view, scaleBarAt);
   const double height = std::max(kPictureHeight, scaleBarAt + 30);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "draw/checks.h"
+#include "draw/derived.h"
 #include "draw/dialogue.h"
 
 namespace velmoras::draw {
@@ -25,6 +26,8 @@ inline constexpr const char* kHoleFill = "#f3c4c4";
 inline constexpr const char* kScaledFill = "#e8b04a";
 inline constexpr const char* kCentroidColour = "#d0101a";
 inline constexpr const char* kClockwiseColour = "#b03020";
+inline constexpr const char* kPrincipalColour = "#1c7c54";
+inline constexpr const char* kPlasticColour = "#7a3cb0";
 
 // The whole document. Elements a reader may look for: polygon#area-N (area N's nodes in picture
 // coordinates, in the order typed), circle#centroid, text.result (the six result lines, in order),
@@ -32,7 +35,13 @@ inline constexpr const char* kClockwiseColour = "#b03020";
 // path.overlap (a part two areas share), g.crossing (where an outline crosses itself), text.check and
 // text.doubtful (what the checks found), g.scale-bar. The picture is at least kPictureHeight high,
 // more when the panel needs it.
-std::string DrawSvg(const DrawnSection& section, const SectionChecks& checks);
-std::string DrawSvg(const DrawnSection& section);  // with the section's own checks
+// g.principal-axes (the principal axes through the centroid, labelled 1 and 2), g.plastic-axes (the
+// equal-area axes, when asked for) and text.derived (the derived quantities, below the results).
+struct DrawOptions {
+  bool plasticAxes = false;  // draw the equal-area (plastic neutral) axes
+};
+std::string DrawSvg(const DrawnSection& section, const SectionChecks& checks, const DerivedOrReason& derived,
+                    DrawOptions options = {});
+std::string DrawSvg(const DrawnSection& section);  // with the section's own checks and derived quantities
 
 }  // namespace velmoras::draw

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <variant>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -23,6 +24,10 @@
 #include "app/section.h"
 #include "app/section_observer.h"
 #include "console/number_format.h"
+#include "draw/checks.h"
+#include "draw/derived.h"
+#include "draw/dialogue.h"
+#include "draw/json.h"
 #include "fake_platform.h"
 #include "lifecycle/run.h"
 #include "run_program.h"
@@ -180,7 +185,7 @@ const DrawCase kCases[] = {
      {{{0.5, 0.5}, kSolid}, {{3.5, 2.6}, kSolid}, {{1.4, 1.25}, kHole}, {{2.6, 1.8}, kHole},
       {{-0.15, 0.5}, kOutside}, {{2, 1.5}, kCentroid}}},
     {"triangle", {"1", "3", "1", "0", "0", "3", "0", "0", "3"}, "\r", {{0, 0}, {3, 0}, {0, 3}},
-     {{{0.5, 0.5}, kSolid}, {{2, 2}, kOutside}, {{2.2, 0.3}, kSolid}, {{1, 1}, kCentroid}}},
+     {{{0.5, 0.5}, kSolid}, {{2.2, 1.6}, kOutside}, {{2.2, 0.3}, kSolid}, {{1, 1}, kCentroid}}},
     {"clockwise rectangle", {"1", "4", "1", "0", "0", "0", "3", "4", "3", "4", "0"}, "\n",
      {{0, 0}, {0, 3}, {4, 3}, {4, 0}}, {{{1, 1}, kSolid}, {{-0.15, 0.5}, kOutside}, {{2, 1.5}, kCentroid}},
      true},
@@ -531,6 +536,296 @@ TEST(Draw, ThePanelTellsOnlyWhatIsThere) {
   EXPECT_NE(Draw("1\n1\n1\n5\n7\n").out.find("area 1: 1 node, weight 1"), std::string::npos);
 }
 
+std::vector<std::string> Circle(int n);
+
+// A section of rectangles worked by hand: the parts' own moments moved to the section's centroid.
+struct HandMoments {
+  double a = 0, xc = 0, yc = 0, ix = 0, iy = 0, ixy = 0;
+};
+
+HandMoments OfRectangles(const std::vector<std::array<double, 4>>& parts) {
+  HandMoments m;
+  for (const auto& [x0, y0, x1, y1] : parts) {
+    const double a = (x1 - x0) * (y1 - y0);
+    m.a += a;
+    m.xc += a * (x0 + x1) / 2;
+    m.yc += a * (y0 + y1) / 2;
+  }
+  m.xc /= m.a;
+  m.yc /= m.a;
+  for (const auto& [x0, y0, x1, y1] : parts) {
+    const double w = x1 - x0, h = y1 - y0, dx = (x0 + x1) / 2 - m.xc, dy = (y0 + y1) / 2 - m.yc;
+    m.ix += w * h * h * h / 12 + w * h * dy * dy;
+    m.iy += h * w * w * w / 12 + w * h * dx * dx;
+    m.ixy += w * h * dx * dy;
+  }
+  return m;
+}
+
+struct Drawn {
+  draw::DrawnSection section;
+  draw::SectionChecks checks;
+  draw::DerivedOrReason derived;
+};
+
+Drawn DrawnOf(const std::vector<std::string>& answers) {
+  auto read = draw::ReadSection(Answers(answers, "\n"));
+  Drawn drawn;
+  if (auto* section = std::get_if<draw::DrawnSection>(&read))
+    drawn.section = std::move(*section);
+  drawn.checks = draw::CheckSection(drawn.section);
+  drawn.derived = draw::DeriveQuantities(drawn.section, drawn.checks);
+  return drawn;
+}
+
+::testing::AssertionResult Close(double seen, double expected, double relative = 1e-5) {
+  if (std::fabs(seen - expected) <= relative * std::max(std::fabs(expected), 1e-30))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << seen << " instead of " << expected;
+}
+
+TEST(Derived, ClosedFormsOfRectanglesAnglesATeeAndACircle) {
+  // The rectangle b x h with b along X: IX = bh^3/12 is the smaller; Zx = bh^2/6, Sx = bh^2/4,
+  // rx = h/sqrt(12), the axis of the larger moment along Y (90 degrees); turned, along X (0).
+  for (const auto& [b, h] : {std::pair{6.0, 2.0}, std::pair{2.0, 6.0}}) {
+    SCOPED_TRACE(b);
+    const Drawn r = DrawnOf(Section({{1, Rectangle(0, 0, b, h)}}));
+    ASSERT_TRUE(r.derived.derived) << r.derived.reason;
+    const draw::Derived& d = *r.derived.derived;
+    EXPECT_TRUE(Close(d.i1, std::max(b * h * h * h, h * b * b * b) / 12));
+    EXPECT_TRUE(Close(d.i2, std::min(b * h * h * h, h * b * b * b) / 12));
+    EXPECT_EQ(d.angle, b > h ? 90 : 0);
+    EXPECT_TRUE(Close(d.rx, h / std::sqrt(12.0)));
+    EXPECT_TRUE(Close(d.ry, b / std::sqrt(12.0)));
+    for (const double z : {d.zxPlus, d.zxMinus})
+      EXPECT_TRUE(Close(z, b * h * h / 6));
+    for (const double z : {d.zyPlus, d.zyMinus})
+      EXPECT_TRUE(Close(z, h * b * b / 6));
+    ASSERT_TRUE(d.plastic);
+    EXPECT_TRUE(Close(d.plastic->sx, b * h * h / 4));
+    EXPECT_TRUE(Close(d.plastic->sy, h * b * b / 4));
+    EXPECT_TRUE(Close(d.plastic->plasticY, h / 2));
+    EXPECT_TRUE(Close(d.plastic->plasticX, b / 2));
+  }
+
+  // The 4 x 3 rectangle with its 2 x 1 hole: S = bh^2/4 of the solid less the hole's.
+  const Drawn hole = DrawnOf(kRectangleWithHole);
+  ASSERT_TRUE(hole.derived.derived) << hole.derived.reason;
+  EXPECT_TRUE(Close(hole.derived.derived->plastic->sx, 4 * 9 / 4.0 - 2 * 1 / 4.0));
+  EXPECT_TRUE(Close(hole.derived.derived->plastic->sy, 3 * 16 / 4.0 - 1 * 4 / 4.0));
+  EXPECT_TRUE(Close(hole.derived.derived->zxPlus, (4 * 27 - 2) / 12.0 / 1.5));
+
+  // An equal angle 100 x 100 x 10 and an unequal one 150 x 90 x 10, legs along +X and +Y: the major
+  // axis at half of atan2(-2 IXY, IX - IY) (45 degrees for the equal one), I1 and I2 as worked from
+  // the two legs.
+  for (const auto& [long_, short_] : {std::pair{100.0, 100.0}, std::pair{150.0, 90.0}}) {
+    SCOPED_TRACE(long_);
+    const std::vector<Point> angle = {{0, 0}, {long_, 0}, {long_, 10}, {10, 10}, {10, short_}, {0, short_}};
+    const Drawn l = DrawnOf(Section({{1, angle}}));
+    ASSERT_TRUE(l.derived.derived) << l.derived.reason;
+    const HandMoments m = OfRectangles({{0, 0, long_, 10}, {0, 10, 10, short_}});
+    const double mean = (m.ix + m.iy) / 2, radius = std::hypot((m.ix - m.iy) / 2, m.ixy);
+    EXPECT_TRUE(Close(l.derived.derived->i1, mean + radius));
+    EXPECT_TRUE(Close(l.derived.derived->i2, mean - radius, 1e-4));
+    const double expected = std::atan2(-2 * m.ixy, m.ix - m.iy) / 2 * 180 / M_PI;
+    EXPECT_NEAR(l.derived.derived->angle, expected, 1e-3);
+    if (long_ == short_) {
+      EXPECT_NEAR(l.derived.derived->angle, 45, 1e-3);
+    }
+  }
+
+  // A T of two rectangles: with a deep flange the equal-area axis lies in the flange, with a thin
+  // one in the web; Sx from the parts on each side of it.
+  const struct {
+    std::vector<std::array<double, 4>> parts;  // flange, web
+    double plasticY, sx;
+  } tees[] = {
+      // 100 x 20 flange on a 20 x 80 web: half of 3600 is 18 deep in the flange, y = 82.
+      {{{0, 80, 100, 100}, {40, 0, 60, 80}}, 82, 1800 * 9 + 200 * 1 + 1600 * 42},
+      // 100 x 10 flange on a 10 x 150 web: half of 2500 reaches 25 into the web, y = 125.
+      {{{0, 150, 100, 160}, {45, 0, 55, 150}}, 125, 1000 * 30 + 250 * 12.5 + 1250 * 62.5},
+  };
+  for (const auto& tee : tees) {
+    SCOPED_TRACE(tee.plasticY);
+    std::vector<std::pair<int, std::vector<Point>>> areas;
+    for (const auto& [x0, y0, x1, y1] : tee.parts)
+      areas.push_back({1, Rectangle(x0, y0, x1, y1)});
+    const Drawn t = DrawnOf(Section(areas));
+    ASSERT_TRUE(t.derived.derived && t.derived.derived->plastic) << t.derived.reason;
+    EXPECT_TRUE(Close(t.derived.derived->plastic->plasticY, tee.plasticY, 1e-9));
+    EXPECT_TRUE(Close(t.derived.derived->plastic->sx, tee.sx, 1e-9));
+    EXPECT_TRUE(Close(t.derived.derived->plastic->plasticX, 50, 1e-9));
+  }
+
+  // A circle of 64 nodes, radius 10: the regular polygon's I = n R^4 sin(2 pi/n)(2 + cos(2 pi/n))/24
+  // about every axis, its extreme fibres R away.
+  const Drawn c = DrawnOf(Circle(64));
+  ASSERT_TRUE(c.derived.derived) << c.derived.reason;
+  const double n = 64, R = 10, I = n * R * R * R * R * std::sin(2 * M_PI / n) * (2 + std::cos(2 * M_PI / n)) / 24;
+  const double area = n / 2 * R * R * std::sin(2 * M_PI / n);
+  for (const double i : {c.derived.derived->i1, c.derived.derived->i2})
+    EXPECT_TRUE(Close(i, I, 1e-4));
+  EXPECT_TRUE(Close(c.derived.derived->rx, std::sqrt(I / area), 1e-4));
+  EXPECT_TRUE(Close(c.derived.derived->zxPlus, I / R, 1e-4));
+  EXPECT_TRUE(Close(c.derived.derived->zyMinus, I / R, 1e-4));
+}
+
+TEST(Derived, LeftOutWithTheirReasonNeverAsNaN) {
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    const char* reason;
+  } cases[] = {
+      {"a failing run", Section({{1, Rectangle(0, 0, 4, 3)}, {-1, Rectangle(0, 0, 4, 3)}}), "the run failed"},
+      {"a clockwise solid: negative area", Section({{1, {{0, 0}, {0, 3}, {4, 3}, {4, 0}}}}), "area is not positive"},
+      {"a line of nodes, typed there and back",
+       Section({{1, {{0, 0}, {1, 1}, {2, 2}, {3, 3.0001}}}}), "not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawn d = DrawnOf(c.answers);
+    EXPECT_FALSE(d.derived.derived);
+    EXPECT_NE(d.derived.reason.find(c.reason), std::string::npos) << d.derived.reason;
+    const std::string json = draw::WriteJson(d.section, d.checks, d.derived);
+    for (const char* bad : {"nan", "inf", "NaN"})
+      EXPECT_EQ(json.find(bad), std::string::npos) << json;
+    EXPECT_NE(json.find("\"derived\": null"), std::string::npos);
+  }
+  // An area that crosses itself leaves out only the plastic moduli.
+  const Drawn bow = DrawnOf(Section({{1, {{0, 0}, {4, 4}, {4, 0}, {0, 2}}}}));
+  if (bow.derived.derived) {
+    EXPECT_FALSE(bow.derived.derived->plastic);
+    EXPECT_EQ(bow.derived.derived->plasticLeftOut, "an area crosses itself");
+  }
+}
+
+// A JSON value's syntax, strictly (RFC 8259); gives false at the first fault.
+bool JsonValue(std::string_view& text) {
+  const auto skip = [&] { while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1); };
+  const auto take = [&](char c) { skip(); if (text.empty() || text.front() != c) return false; text.remove_prefix(1); return true; };
+  skip();
+  if (text.empty())
+    return false;
+  const char c = text.front();
+  if (c == '{' || c == '[') {
+    const char close = c == '{' ? '}' : ']';
+    text.remove_prefix(1);
+    if (take(close))
+      return true;
+    do {
+      if (c == '{') {
+        skip();
+        if (text.empty() || text.front() != '"' || !JsonValue(text) || !take(':'))
+          return false;
+      }
+      if (!JsonValue(text))
+        return false;
+    } while (take(','));
+    return take(close);
+  }
+  if (c == '"') {
+    for (std::size_t i = 1; i < text.size(); ++i) {
+      if (static_cast<unsigned char>(text[i]) < 32)
+        return false;
+      if (text[i] == '\\')
+        ++i;
+      else if (text[i] == '"') {
+        text.remove_prefix(i + 1);
+        return true;
+      }
+    }
+    return false;
+  }
+  for (const std::string_view word : {"true", "false", "null"})
+    if (text.starts_with(word)) {
+      text.remove_prefix(word.size());
+      return true;
+    }
+  static const std::regex number("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][-+]?[0-9]+)?");
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_search(text.begin(), text.end(), match, number))
+    return false;
+  text.remove_prefix(static_cast<std::size_t>(match.length(0)));
+  return true;
+}
+
+bool IsJson(std::string_view text) {
+  if (!JsonValue(text))
+    return false;
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The number that follows "key": in the JSON text, read back.
+double JsonNumber(const std::string& json, const std::string& key) {
+  const std::size_t at = json.find("\"" + key + "\": ");
+  return at == std::string::npos ? NAN : std::strtod(json.c_str() + at + key.size() + 4, nullptr);
+}
+
+TEST(Derived, JsonParsesAndGivesItsNumbersBackExactly) {
+  const Drawn l = DrawnOf(Section({{1, {{0, 0}, {150, 0}, {150, 10}, {10, 10}, {10, 90}, {0, 90}}}}));
+  const Command json = Draw(Answers(Section({{1, {{0, 0}, {150, 0}, {150, 10}, {10, 10}, {10, 90}, {0, 90}}}}), "\n"),
+                            {"--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(IsJson(json.out)) << json.out;
+  ASSERT_TRUE(l.section.values && l.derived.derived);
+  // The program's results, read back as the same Reals; the derived quantities as the same binary64.
+  const SectionResults& v = *l.section.values;
+  const std::pair<const char*, Real> results[] = {{"xc", v.xc}, {"yc", v.yc}, {"ix", v.ix}, {"iy", v.iy}, {"ixy", v.ixy}};
+  for (const auto& [key, real] : results)
+    EXPECT_EQ(static_cast<float>(JsonNumber(json.out, key)), real.ToFloat()) << key;
+  const draw::Derived& d = *l.derived.derived;
+  const std::pair<const char*, double> derived[] = {{"i1", d.i1}, {"angle", d.angle}, {"z2Minus", d.z2Minus},
+                                                    {"sx", d.plastic->sx}, {"plasticX", d.plastic->plasticX}};
+  for (const auto& [key, value] : derived)
+    EXPECT_EQ(JsonNumber(json.out, key), value) << key;
+  EXPECT_NE(json.out.find("\"text\": [\"AREA= 2300 \", "), std::string::npos);
+  EXPECT_NE(json.out.find("{\"number\": 6, \"x\": 0, \"y\": 90}"), std::string::npos);
+
+  // A failing run: its report and where it stood, what was typed, and the reason for no derived.
+  const Command failed = Draw(Answers(Section({{1, Rectangle(0, 0, 4, 3)}, {-1, Rectangle(0, 0, 4, 3)}}), "\n"),
+                              {"--json"});
+  EXPECT_EQ(failed.status, 0);
+  EXPECT_TRUE(IsJson(failed.out)) << failed.out;
+  for (const char* field : {"\"results\": null", "\"stage\": \"centroid\"", "\"report\": \"Overflow in module",
+                            "\"derivedLeftOut\": \"the run failed before its results\"", "\"weight\": -1"})
+    EXPECT_NE(failed.out.find(field), std::string::npos) << field;
+  // The checks' warnings.
+  const Command t = Draw(Answers(Section({{1, Rectangle(0, 80, 100, 100)}, {1, Rectangle(40, 0, 60, 100)}}), "\n"),
+                         {"--json"});
+  EXPECT_TRUE(IsJson(t.out));
+  EXPECT_NE(t.out.find("\"overlaps\": [{\"areas\": [1, 2], \"area\": 400}]"), std::string::npos) << t.out;
+}
+
+// The principal axes drawn through the centroid at their angle: the rendered line found away from
+// the centroid along both axes.
+TEST(Derived, ThePictureShowsThePrincipalAxes) {
+  const std::vector<Point> angle = {{0, 0}, {150, 0}, {150, 10}, {10, 10}, {10, 90}, {0, 90}};
+  const std::vector<std::string> answers = Section({{1, angle}});
+  const Drawn l = DrawnOf(answers);
+  ASSERT_TRUE(l.derived.derived);
+  for (const bool plastic : {false, true}) {
+    const std::string svg = Draw(Answers(answers, "\n"), plastic ? std::vector<std::string>{"--plastic"}
+                                                                  : std::vector<std::string>{}).out;
+    EXPECT_TRUE(ParsesAsXml(svg));
+    EXPECT_EQ(svg.find("<g class=\"plastic-axes\"") != std::string::npos, plastic);
+    EXPECT_NE(svg.find("class=\"derived\""), std::string::npos);
+    EXPECT_LT(svg.find("class=\"result\""), svg.find("class=\"derived\""));  // the program's text above
+    const Mapping map = MappingOf(svg, angle);
+    ASSERT_GT(map.scale, 0);
+    const Picture picture = Render(svg);
+    const Point centre = map({l.section.xc->ToFloat(), l.section.yc->ToFloat()});
+    for (const double turn : {0.0, 90.0}) {
+      const double a = (l.derived.derived->angle + turn) * M_PI / 180;
+      int green = 0;
+      for (double t = 60; t < 200; t += 1) {
+        const auto rgb = picture.At({centre.x + t * std::cos(a), centre.y - t * std::sin(a)});
+        green += rgb[1] > rgb[0] + 40 && rgb[1] > rgb[2] + 20 ? 1 : 0;
+      }
+      EXPECT_GT(green, 40) << "axis at " << turn;
+    }
+  }
+}
+
 // The README's picture is what the command draws from its answers today.
 TEST(Draw, TheReadmePictureIsCurrent) {
   const std::string answers = ReadFile(SOURCE_DIR "/draw/example.txt");
@@ -680,7 +975,7 @@ TEST(Draw, EndlessInputEndsInBoundedMemory) {
 TEST(Draw, OptionsAndFiles) {
   const Command help = Draw("", {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: velmoras-draw [FILE] [-o OUT.svg]\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: velmoras-draw [--plastic] [FILE] [-o OUT.svg]\n"));
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);)
     EXPECT_LE(line.size(), 80u) << line;
