@@ -4,7 +4,7 @@
 # 1. The stream build under node: the transcript tests (the native suite's transcript_test, with node
 #    as the program's wrapper), the differential check of transcripts on random sections, lost
 #    output, and Power's digest against the native build's.
-# 2. The page in Debian's chromium (web/test-web.mjs).
+# 2. The key ring (web/ring_test.js) and the page in Debian's chromium (web/test-web.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 web="$(realpath "$1")"
@@ -40,6 +40,9 @@ else
   echo "Power's digest differs under node"
   status=1
 fi
+
+echo "== the key ring between the page and the Worker"
+node web/ring_test.js || status=1
 
 echo "== the page in chromium"
 node web/test-web.mjs "$web/site" "$native/velmoras" || status=1
