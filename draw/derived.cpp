@@ -140,7 +140,7 @@ bool Positive(double v) { return v > 0 && std::isfinite(v); }
 
 DerivedOrReason DeriveQuantities(const DrawnSection& section, const SectionChecks& checks) {
   if (!section.values)
-    return {std::nullopt, "the run failed before its results"};
+    return {std::nullopt, section.failure.empty() ? "the run has no results yet" : "the run failed before its results"};
   const SectionResults& r = *section.values;
   const double a = r.area.ToFloat(), xc = r.xc.ToFloat(), yc = r.yc.ToFloat();
   const double ix = r.ix.ToFloat(), iy = r.iy.ToFloat(), ixy = r.ixy.ToFloat();

@@ -702,6 +702,9 @@ double WritePanel(std::string& out, const DrawnSection& section, const std::vect
              x, panel.y, Escaped(line).c_str());
     }
     WriteDerived(panel, derived);
+  } else if (section.failure.empty()) {  // a run still going on, drawn as it is typed
+    panel.Heading("The section so far");
+    panel.Text("The results come when every area is typed.");
   } else {
     panel.Heading("The run ends in a failure");
     panel.y += 19;
