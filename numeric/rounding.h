@@ -2,6 +2,8 @@
 // rounded to nearest, ties to even, and a shift right that keeps a sticky bit for what it drops.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace velmoras {
@@ -26,6 +28,48 @@ constexpr Unsigned ShiftSticky(Unsigned m, int drop) {
   if (drop >= kWidth) return m != 0 ? 1 : 0;
   const Unsigned kept = m >> drop;
   return kept | ((kept << drop) != m ? 1 : 0);
+}
+
+// The place of m's highest set bit, m not zero (for the unsigned integer types and the 128-bit one).
+template <typename Unsigned>
+constexpr int HighestBitOf(Unsigned m) {
+  constexpr int kWidth = std::numeric_limits<Unsigned>::digits;
+  if constexpr (kWidth > 64) {
+    const auto high = static_cast<std::uint64_t>(m >> 64);
+    return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(m));
+  } else {
+    return kWidth - 1 - std::countl_zero(m);
+  }
+}
+
+// m 2^exponent (m not zero) rounded to nearest even at kPrecision significant bits, never finer than
+// the quantum kLeastQuantum (the last place of a subnormal): kept 2^quantum, kept below
+// 2^kPrecision; kept is 0 when the value rounds to zero. The one rounding of every format: the
+// caller packs kept and quantum into its own layout (and tells an overflow by quantum).
+template <typename Unsigned>
+struct RoundedSignificand {
+  Unsigned kept;
+  int quantum;
+};
+template <int kPrecision, int kLeastQuantum, typename Unsigned>
+constexpr RoundedSignificand<Unsigned> RoundSignificand(Unsigned m, int exponent) {
+  constexpr int kWidth = std::numeric_limits<Unsigned>::digits;
+  static_assert(kPrecision < kWidth);
+  int quantum = exponent + HighestBitOf(m) - (kPrecision - 1);
+  if (quantum < kLeastQuantum) quantum = kLeastQuantum;
+  const int drop = quantum - exponent;
+  Unsigned kept = 0;
+  if (drop <= 0)
+    kept = m << -drop;  // exact: at most kPrecision bits
+  else if (drop < kWidth)
+    kept = ShiftRoundedToEven(m, drop);
+  else if (drop == kWidth)
+    kept = m > (Unsigned{1} << (kWidth - 1)) ? 1 : 0;  // a tie rounds to the even 0
+  if ((kept >> kPrecision) != 0) {  // rounded up to the next power of two
+    kept >>= 1;
+    ++quantum;
+  }
+  return {kept, quantum};
 }
 
 }  // namespace velmoras

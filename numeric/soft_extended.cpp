@@ -27,11 +27,6 @@ Unpacked Unpack(SoftExtended v) {
   return {v.Negative(), v.significand, (biased == 0 ? 1 : biased) - kExtendedBias - 63};
 }
 
-int HighestBit(SoftWide m) {  // m not zero
-  const auto high = static_cast<std::uint64_t>(m >> 64);
-  return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(m));
-}
-
 SoftExtended Infinity(bool negative) { return {kIntegerBit, SignAndExponentWord(negative, kExtendedInfinityBiased)}; }
 
 SoftExtended Zero(bool negative) { return {0, SignAndExponentWord(negative, 0)}; }
@@ -65,19 +60,7 @@ Bits NarrowBits(SoftExtended v) {
   if (!SoftIsFinite(v)) return sign | kInfinity;
   if (SoftIsZero(v)) return sign;
   const Unpacked u = Unpack(v);
-  const int highest = 63 - std::countl_zero(u.significand);
-  int quantum = u.exponent + highest - (kPrecision - 1);
-  if (quantum < kLeastQuantum) quantum = kLeastQuantum;
-  const int drop = quantum - u.exponent;
-  SoftWide kept = 0;
-  if (drop <= 0)
-    kept = SoftWide{u.significand} << -drop;  // a subnormal Extended: fewer bits than the format's
-  else if (drop < 128)
-    kept = ShiftRoundedToEven(SoftWide{u.significand}, drop);
-  if ((kept >> kPrecision) != 0) {  // rounded up to the next power of two
-    kept >>= 1;
-    ++quantum;
-  }
+  const auto [kept, quantum] = RoundSignificand<kPrecision, kLeastQuantum>(SoftWide{u.significand}, u.exponent);
   if (kept == 0) return sign;
   // kept 2^quantum: for a normal value (kept's top bit set) the biased exponent is quantum -
   // kLeastQuantum + 1 and the fraction kept less its top bit; for a subnormal quantum is the least
@@ -91,26 +74,8 @@ Bits NarrowBits(SoftExtended v) {
 
 SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
   if (m == 0) return Zero(negative);
-  const int highest = HighestBit(m);
-  // The last place kept: 64 significant bits, but never below the last place of a subnormal.
-  int quantum = exponent + highest - 63;
-  if (quantum < kSoftLeastQuantum) quantum = kSoftLeastQuantum;
-  const int drop = quantum - exponent;
-  SoftWide kept = 0;
-  if (drop <= 0) {
-    kept = m << -drop;  // exact: at most 64 bits
-  } else if (drop >= 129) {
-    kept = 0;  // below half the smallest subnormal
-  } else if (drop == 128) {
-    const SoftWide half = SoftWide{1} << 127;
-    kept = m > half ? 1 : 0;  // a tie rounds to the even 0
-  } else {
-    kept = ShiftRoundedToEven(m, drop);
-  }
-  if ((kept >> 64) != 0) {  // rounded up to 2^64
-    kept >>= 1;
-    ++quantum;
-  }
+  // 64 significant bits, but never below the last place of a subnormal.
+  const auto [kept, quantum] = RoundSignificand<64, kSoftLeastQuantum>(m, exponent);
   if (kept == 0) return Zero(negative);
   const auto significand = static_cast<std::uint64_t>(kept);
   // quantum is the least one only for a subnormal or the lowest binade; a set top bit is normal.

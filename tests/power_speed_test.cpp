@@ -18,7 +18,7 @@ namespace velmoras {
 namespace {
 
 
-bool SameQuadBits(Quad a, Quad b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameQuadBits(Quad a, Quad b) { return a.bits == b.bits; }
 
 // hi = the constant rounded to 113 bits, lo = the rest rounded to 113 bits.
 void ExpectQuadPair(const power_tables::QuadConstant& written, mpfr_ptr exact, const char* name) {

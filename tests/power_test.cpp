@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "errors/run_time_error.h"
-#include "numeric/settings.h"
 #include "mpfr_quad.h"
+#include "numeric/power_careful.h"
+#include "numeric/settings.h"
 #include "numeric_testing.h"
 #include "tools/pattern_sweep.h"
 
@@ -474,45 +475,54 @@ TEST(PowerTest, CarefulWayMatchesModel) {
   ExpectNoFailures(failures);
 }
 
-// Power trusts libquadmath's log2q and expm1q, as it uses them, to 2^-104 of the exact value before
-// it rounds them. That trust is checked here with a sixteenfold reserve.
-TEST(PowerTest, LibquadmathStaysWithinPowersMargin) {
+// The careful way's own series against MPFR: in binary128 within the proven 2^-110 of the exact
+// value (Power tests their midpoints at 2^-104), as pairs within 2^-214.
+TEST(PowerTest, TheCarefulSeriesStayWithinTheirBounds) {
   std::mt19937_64 random(0x11b0);
-  Mp ln2(113), exact(300), quick(113), error(64), b(64), e(64), g(64);
+  Mp ln2(300), exact(300), approximation(300), part(300), error(64), b(64), e(64), g(64);
   mpfr_const_log2(ln2, MPFR_RNDN);
-  const Quad ln2Rounded = testing::MpfrGetQuad(ln2);
-  mpfr_set_prec(ln2, 300);
-  mpfr_const_log2(ln2, MPFR_RNDN);
-  double worstLog = 0, worstExpm1 = 0;
-  auto relativeError = [&](Quad value) {
-    testing::MpfrSetQuad(quick, value);
-    mpfr_sub(error, quick, exact, MPFR_RNDN);
+  double worst[4] = {0, 0, 0, 0};  // quick log2, pairs log2, quick 2^g - 1, pairs 2^g - 1
+  auto note = [&](int which, Quad hi, Quad lo) {
+    testing::MpfrSetQuad(approximation, hi);
+    testing::MpfrSetQuad(part, lo);
+    mpfr_add(approximation, approximation, part, MPFR_RNDN);  // exact at 300 bits
+    mpfr_sub(error, approximation, exact, MPFR_RNDN);
     mpfr_div(error, error, exact, MPFR_RNDN);
-    return std::fabs(mpfr_get_d(error, MPFR_RNDN));
+    worst[which] = std::max(worst[which], std::fabs(mpfr_get_d(error, MPFR_RNDN)));
   };
-  for (std::uint64_t i = 0; i < testing::RandomCount(200'000); ++i) {
+  for (std::uint64_t i = 0; i < testing::RandomCount(20'000); ++i) {
+    const bool withPairs = i % 8 == 0;  // the pairs are some 20 times slower
     const long double m = i % 2 ? std::fabs(RandomExtended(random, -16382, 16383))
                                 : std::fabs(static_cast<long double>(RandomReal(random)));
-    if (m < std::numeric_limits<long double>::min() || m == 1)
-      continue;
     const long double exponent = i % 4 < 2 ? 3 : std::fabs(RandomExtended(random, -60, 0));
     mpfr_set_ld(b, m, MPFR_RNDN);
     mpfr_set_ld(e, exponent, MPFR_RNDN);
     mpfr_log2(exact, b, MPFR_RNDN);
     mpfr_mul(exact, exact, e, MPFR_RNDN);
-    if (!mpfr_zero_p(exact))
-      worstLog = std::max(worstLog, relativeError(static_cast<Quad>(exponent) * QuadLog2(m)));
-
-    // |f| in (0, 1/2], with every magnitude down to 2^-100
-    const long double f = std::ldexp(static_cast<long double>(random() | 1), -65 - static_cast<int>(random() % 100));
+    if (m >= std::numeric_limits<long double>::min() && !mpfr_zero_p(exact)) {
+      note(0, power_careful::Log2TimesQuick(Extended{m}, Extended{exponent}), 0);
+      if (withPairs) {
+        const Pair<Quad> pair = power_careful::Log2TimesPairs(Extended{m}, Extended{exponent});
+        note(1, pair.hi, pair.lo);
+      }
+    }
+    // g in (0, 1/2], with every magnitude down to 2^-100, and 1/2 itself
+    const long double f = i == 0 ? 0.5L : std::ldexp(static_cast<long double>(random() | 1), -65 - static_cast<int>(random() % 100));
     mpfr_set_ld(g, f, MPFR_RNDN);
     mpfr_mul(exact, ln2, g, MPFR_RNDN);
     mpfr_expm1(exact, exact, MPFR_RNDN);
-    worstExpm1 = std::max(worstExpm1, relativeError(QuadExpm1(static_cast<Quad>(f) * ln2Rounded)));
+    note(2, power_careful::Exp2Minus1Quick(Extended{f}), 0);
+    if (withPairs) {
+      const Pair<Quad> pair = power_careful::Exp2Minus1Pairs(Extended{f});
+      note(3, pair.hi, pair.lo);
+    }
   }
-  EXPECT_LT(worstLog, 0x1p-108) << "e * log2q(m), worst relative error " << worstLog;
-  EXPECT_LT(worstExpm1, 0x1p-108) << "expm1q(f * ln 2), worst relative error " << worstExpm1;
-  std::printf("worst relative errors: log2 2^%.2f, expm1 2^%.2f\n", std::log2(worstLog), std::log2(worstExpm1));
+  EXPECT_LT(worst[0], 0x1p-110) << "log2 in binary128";
+  EXPECT_LT(worst[1], 0x1p-214) << "log2 in pairs";
+  EXPECT_LT(worst[2], 0x1p-110) << "2^g - 1 in binary128";
+  EXPECT_LT(worst[3], 0x1p-214) << "2^g - 1 in pairs";
+  std::printf("worst relative errors: log2 2^%.2f and 2^%.2f, 2^g - 1 2^%.2f and 2^%.2f\n", std::log2(worst[0]),
+              std::log2(worst[1]), std::log2(worst[2]), std::log2(worst[3]));
 }
 
 // ---- Exponents that put y next to a midpoint --------------------------------------------------
@@ -570,7 +580,7 @@ std::optional<std::uint64_t> NearMidpointMultiplier(mpfr_ptr alpha) {
 }
 
 // Exponents chosen so that the exact y = e * log2 b lies within about 2^-115 of a 64-bit midpoint,
-// closer than libquadmath's own error: Power must notice and take the careful way, or it rounds y
+// closer than the careful way's binary128 series can tell: Power must notice and take the careful way, or it rounds y
 // the wrong way in about half of these cases.
 TEST(PowerTest, YNextToAMidpointMatchesModel) {
   std::mt19937_64 random(0x3d1d);
