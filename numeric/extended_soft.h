@@ -5,6 +5,7 @@
 // the x87 unit's, bit for bit.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -77,20 +78,46 @@ inline Extended UncheckedSubtract(Extended a, Extended b) { return Extended{Soft
 inline Extended UncheckedMultiply(Extended a, Extended b) { return Extended{SoftMultiply(a.value, b.value)}; }
 
 // The store into a Real's binary32: "Overflow" from kStoreLimit up, else one rounding, straight
-// from the 64-bit significand.
+// from the 64-bit significand. A magnitude in the binary32 normal range is rounded here from the
+// fields: the top 24 bits of the significand, to nearest even; one that rounds to 2^128 is exactly
+// one of kStoreLimit or more.
 inline float StoreToBinary32(Extended value) {
+  const int exponent = value.value.Biased() - kExtendedBias;  // of the integer bit
+  if (exponent >= -126 && exponent <= 127) {
+    constexpr int kDrop = 64 - 24;
+    const std::uint64_t significand = ShiftRoundedToEven(value.value.significand, kDrop);
+    const bool carried = (significand >> 24) != 0;  // rounded up to 2^24
+    const auto biased = static_cast<std::uint32_t>(exponent + 127 + (carried ? 1 : 0));
+    if (biased >= 255) [[unlikely]]
+      RaiseArithmeticOverflow();
+    const std::uint32_t sign = value.value.Negative() ? 0x80000000u : 0;
+    const auto fraction = static_cast<std::uint32_t>(carried ? 0 : significand & 0x7FFFFF);
+    return std::bit_cast<float>(sign | biased << 23 | fraction);
+  }
   constexpr SoftExtended kLimit = {kStoreLimit.significand, SignAndExponent(kStoreLimit)};
   if (!SoftLess(SoftAbs(value.value), kLimit)) [[unlikely]]
     RaiseArithmeticOverflow();
   return SoftToFloat(value.value);
 }
 
-// numeric/real.h states the contract; the rounding by the fields.
+// numeric/real.h states the contract; the rounding by the fields. |v| = significand 2^(exponent -
+// 63): below 1/2 (exponent < -1, zeros and subnormals too) it rounds to 0; from 2^16 up (infinities
+// and NaNs too) it is beyond the range; in between the whole number is the significand shifted
+// right by 48 to 64 places, rounded to nearest even.
 inline Index RoundToIndex(Extended value) {
-  const Extended whole = RoundToWhole(value);  // to nearest even
-  if (!(whole >= Extended{-32768} && whole <= Extended{32767})) [[unlikely]]
+  const SoftExtended v = value.value;
+  const int exponent = v.Biased() - kExtendedBias;
+  if (exponent < -1)
+    return 0;
+  if (exponent > 15) [[unlikely]]
     RaiseArithmeticOverflow();
-  return static_cast<Index>(static_cast<int>(SoftToDouble(whole.value)));  // exact conversions
+  const std::uint64_t whole = exponent == -1
+                                  ? (v.significand > (std::uint64_t{1} << 63) ? 1 : 0)  // [1/2, 1)
+                                  : ShiftRoundedToEven(v.significand, 63 - exponent);
+  if (whole > (v.Negative() ? 32768u : 32767u)) [[unlikely]]
+    RaiseArithmeticOverflow();
+  const int magnitude = static_cast<int>(whole);
+  return static_cast<Index>(v.Negative() ? -magnitude : magnitude);
 }
 
 // ---- The arithmetic settings --------------------------------------------------------------------

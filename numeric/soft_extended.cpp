@@ -72,7 +72,7 @@ Bits NarrowBits(SoftExtended v) {
 
 }  // namespace
 
-SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
+SoftExtended SoftRoundAny(bool negative, SoftWide m, int exponent) {
   if (m == 0) return Zero(negative);
   // 64 significant bits, but never below the last place of a subnormal.
   const auto [kept, quantum] = RoundSignificand<64, kSoftLeastQuantum>(m, exponent);
@@ -94,7 +94,40 @@ SoftExtended SoftFromDouble(double d) {
   return SoftRound(negative, fraction | (std::uint64_t{1} << 52), biased - 1075);
 }
 
+namespace {
+
+// a + b for a and b both normal, |a| >= |b|: as AddMagnitudes, with b's significand aligned to a's
+// in 64-bit halves (the 128-bit shifts of any width are slower). Both move up 63 places, leaving a
+// bit of room for the carry; b is exact for an exponent difference up to 63, and beyond it keeps a
+// sticky bit for what drops, at least 63 places below a's last one.
+SoftExtended AddNormals(SoftExtended a, SoftExtended b) {
+  const int up = 63 - (a.Biased() - b.Biased());  // b's significand times 2^up
+  std::uint64_t high = 0, low = 0;
+  if (up > 0) {
+    high = b.significand >> (64 - up);
+    low = b.significand << up;
+  } else if (up == 0) {
+    low = b.significand;
+  } else if (up > -64) {
+    low = (b.significand >> -up) | ((b.significand << (64 + up)) != 0 ? 1 : 0);
+  } else {
+    low = 1;  // b is not zero
+  }
+  const SoftWide x = SoftWide{a.significand} << 63;
+  const SoftWide y = (SoftWide{high} << 64) | low;
+  const SoftWide m = a.Negative() != b.Negative() ? x - y : x + y;
+  if (m == 0) return Zero(false);  // x - x is +0 under rounding to nearest
+  return SoftRound(a.Negative(), m, a.Biased() - kExtendedBias - 63 - 63);
+}
+
+}  // namespace
+
 SoftExtended SoftAdd(SoftExtended a, SoftExtended b) {
+  const auto normal = [](SoftExtended v) { return static_cast<unsigned>(v.Biased() - 1) < kExtendedInfinityBiased - 1u; };
+  if (normal(a) && normal(b)) [[likely]] {
+    if (MagnitudeLess(a, b)) std::swap(a, b);
+    return AddNormals(a, b);
+  }
   if (!SoftIsFinite(a) || !SoftIsFinite(b)) {
     if (SoftIsFinite(a)) return b;
     return a;  // only inf + inf of opposite signs would be a NaN; no caller forms it

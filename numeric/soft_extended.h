@@ -30,8 +30,35 @@ struct SoftExtended {
 inline constexpr int kSoftLeastQuantum = -16445;  // the exponent of the last place of a subnormal
 
 // The exact value negative * m * 2^exponent rounded once to the format (to nearest even; an
-// infinity beyond the range, a subnormal or zero below the normal range).
-SoftExtended SoftRound(bool negative, SoftWide m, int exponent);
+// infinity beyond the range, a subnormal or zero below the normal range). Inline for the usual
+// result, a normal value far from either end of the range; SoftRoundAny takes every value.
+SoftExtended SoftRoundAny(bool negative, SoftWide m, int exponent);
+inline SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
+  const auto high = static_cast<std::uint64_t>(m >> 64);
+  const auto low = static_cast<std::uint64_t>(m);
+  if (high != 0) {
+    // m has 65 to 128 bits: the 64 below its leading bit are kept, the rest rounded away.
+    const int lead = std::countl_zero(high);
+    const int quantum = exponent + 64 - lead;  // the last place kept
+    const int biased = quantum + kExtendedBias + 63;
+    if (biased >= 1 && biased <= kExtendedInfinityBiased - 2) {  // normal, even after a carry
+      const std::uint64_t kept = lead == 0 ? high : (high << lead) | (low >> (64 - lead));
+      const std::uint64_t rest = low << lead;  // the bits dropped, from the top
+      constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+      const std::uint64_t significand = kept + ((rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ? 1 : 0);
+      if (significand == 0)  // carried out of the top: 2^64, one binade up
+        return {kHalf, SignAndExponentWord(negative, biased + 1)};
+      return {significand, SignAndExponentWord(negative, biased)};
+    }
+  } else if (low != 0) {
+    // At most 64 bits: exact, moved up to the integer bit.
+    const int lead = std::countl_zero(low);
+    const int biased = exponent - lead + kExtendedBias + 63;
+    if (biased >= 1 && biased < kExtendedInfinityBiased)
+      return {low << lead, SignAndExponentWord(negative, biased)};
+  }
+  return SoftRoundAny(negative, m, exponent);
+}
 
 // Exact conversions.
 constexpr SoftExtended SoftFromWhole(std::int64_t whole) {
