@@ -38,6 +38,11 @@ struct ConsoleState {
 inline bool WithoutTerminal(const ConsoleState& state) {
   return state.toStandardOutput && state.fromStandardInput;
 }
+// Output goes into the screen's cells and answers are typed on the keyboard: the terminal is wholly
+// the run's.
+inline bool ScreenAndKeyboard(const ConsoleState& state) {
+  return !state.toStandardOutput && !state.fromStandardInput;
+}
 // Answers are typed on the keyboard while output goes to standard output: what is typed is echoed on
 // the terminal's current line, and nothing is drawn at a place of the screen.
 inline bool EchoesTyping(const ConsoleState& state) {

@@ -17,8 +17,7 @@ bool NeedsPause(const Run& run) {
   const MessageId id = run.state.failureId;
   const ConsoleState& console = run.console.state;
   // A terminal of another session is its shell's again once the run has ended: no key is waited for.
-  return id != 0 && id < kFirstStartUpFailure && !console.toStandardOutput &&
-         !console.fromStandardInput && console.controllingTerminal;
+  return id != 0 && id < kFirstStartUpFailure && ScreenAndKeyboard(console) && console.controllingTerminal;
 }
 
 void Pause(Run& run) {
