@@ -111,6 +111,23 @@ void SectionRecorder::EntryEnds() {
     section.areas.back().complete = true;
 }
 
+void SectionRecorder::RunEnded(const RunState& ended, std::string report) {
+  if (ended.failureId == 0 && section.values) {
+    section.failedArea.reset();
+    return;
+  }
+  section.results.clear();
+  section.values.reset();
+  section.xc.reset();
+  section.yc.reset();
+  section.failure = std::move(report);
+  section.failedIn = inCentroid ? FailedIn::Centroid : inSums ? FailedIn::AreaSums : FailedIn::Entry;
+  if (section.failedIn == FailedIn::Entry)
+    section.failedArea = section.areas.empty() ? std::nullopt : std::optional<std::size_t>(section.areas.size() - 1);
+  else if (section.failedIn == FailedIn::Centroid)
+    section.failedArea.reset();
+}
+
 SectionObserver SectionRecorder::Observer() {
   SectionObserver observer;
   observer.asking = [this](const Asked& asked) {
@@ -185,32 +202,18 @@ Replay RunReplay(ScriptedPlatform& platform, bool lineByLine) {
   RunState ended;
   (void)RunProgram(platform, [&observer](Run& run) { RunObservedSection(run, observer); }, &ended);
 
+  const MessageId id = NormalMessageId(ended.failureId);
   Replay replay;
+  replay.ending = ended.failureId == 0 && recorder.section.values         ? Ending::Results
+                  : id == messages::kBreak                                 ? Ending::Break
+                  : id == NormalMessageId(errors::kInputPastEndOfFile) ? Ending::InputEnded
+                                                                           : Ending::Failure;
+  replay.output = platform.Output();
+  recorder.RunEnded(ended, WithoutBells(LastLine(replay.output)));
   replay.lastAsked = recorder.lastAsked;
   replay.answersTaken = recorder.answersTaken;
   replay.linesTaken = platform.LinesTaken();
-  replay.output = platform.Output();
   replay.section = std::move(recorder.section);
-  DrawnSection& section = replay.section;
-  if (ended.failureId == 0 && section.values) {
-    replay.ending = Ending::Results;
-    section.failedArea.reset();
-  } else {
-    const MessageId id = NormalMessageId(ended.failureId);
-    replay.ending = id == messages::kBreak                                 ? Ending::Break
-                    : id == NormalMessageId(errors::kInputPastEndOfFile) ? Ending::InputEnded
-                                                                           : Ending::Failure;
-    section.results.clear();
-    section.failure = WithoutBells(LastLine(replay.output));
-    section.failedIn = recorder.inCentroid ? FailedIn::Centroid
-                       : recorder.inSums   ? FailedIn::AreaSums
-                                           : FailedIn::Entry;
-    if (section.failedIn == FailedIn::Entry)
-      section.failedArea =
-          section.areas.empty() ? std::nullopt : std::optional<std::size_t>(section.areas.size() - 1);
-    else if (section.failedIn == FailedIn::Centroid)
-      section.failedArea.reset();
-  }
   return replay;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/section_observer.h"
 #include "draw/input.h"
+#include "lifecycle/run.h"
 #include "numeric/real.h"
 
 namespace velmoras::draw {
@@ -61,6 +62,9 @@ struct SectionRecorder {
   void EntryEnds();  // the last area's entry is complete
   // Callbacks that fill the record; the recorder must outlive the run.
   SectionObserver Observer();
+  // Completes the record once the run has ended (RunProgram's record of it): for any ending but the
+  // results, the failure's report line (as written, without its line end) and where the run stood.
+  void RunEnded(const RunState& ended, std::string report);
 };
 
 // Input that is not a dialogue the program could have had. line counts from 1; 0 when the trouble is

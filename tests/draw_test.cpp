@@ -952,12 +952,18 @@ TEST(Draw, EndlessInputEndsInBoundedMemory) {
       {"a rectangle, then more answers", "(printf '1\\n4\\n1\\n0\\n0\\n4\\n0\\n4\\n3\\n0\\n3\\n'; yes 7) | " + draw,
        1, "line 12: the dialogue is complete at line 11"},
       {"a dialogue that fails, then more", "yes 1 | " + draw, 0, "class=\"failure\""},
-      {"random bytes", "head -c 100000000 /dev/urandom | " + draw, 1, "line 1:"},
+      {"random bytes after a letter, so that line 1 is never a number",
+       "(printf q; head -c 100000000 /dev/urandom) | " + draw, 1, "line 1:"},
   };
   // Under qemu user mode the limit would hold the emulator's own reservations (its translation
   // buffer, the guest's stack), and it cannot start in 256 MB ("mmap stack: Cannot allocate
   // memory"): there the cases run without the limit, which the native run checks.
+  // A sanitized build reserves terabytes of shadow address space, so it too runs without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;
+#else
   const std::string limit = VELMORAS_UNDER_EMULATOR ? "" : "ulimit -v 262144; ";
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Command drawn = RunCommand({"sh", "-c", limit + c.command});
