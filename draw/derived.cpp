@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "draw/geometry.h"
@@ -12,7 +13,7 @@
 namespace velmoras::draw {
 namespace {
 
-constexpr double kDegrees = 180 / M_PI;
+constexpr double kDegrees = 180 / std::numbers::pi;
 
 // An area as the plastic moduli take it: its polygon wound as the library expects, and the weight
 // it counts with (the typed weight, negative for an area typed clockwise, as the program's sums

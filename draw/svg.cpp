@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
@@ -366,7 +367,7 @@ std::size_t WriteNodes(std::string& out, const std::vector<AreaShape>& shapes) {
       bool placed = false;
       for (const double distance : kDistances) {
         for (const double turn : kTurns) {
-          const double angle = turn * M_PI / 180;
+          const double angle = turn * std::numbers::pi / 180;
           const double dx = ox * std::cos(angle) - oy * std::sin(angle);
           const double dy = ox * std::sin(angle) + oy * std::cos(angle);
           // The label's centre, so that its box's nearest side stands distance away along (dx, dy).
@@ -662,7 +663,7 @@ void WriteDerivedAxes(std::string& out, const View& view, const DrawnSection& se
                       const DrawOptions& options) {
   const double x = view.X(section.xc->ToFloat()), y = view.Y(section.yc->ToFloat());
   if (!d.everyAxisPrincipal) {
-    const double angle = d.angle * M_PI / 180;
+    const double angle = d.angle * std::numbers::pi / 180;
     const double dx = std::cos(angle), dy = -std::sin(angle);  // picture Y points down
     Append(out, "<g class=\"principal-axes\" stroke=\"%s\" stroke-width=\"1.6\" stroke-dasharray=\"16 5\" "
                 "fill=\"%s\" font-family=\"sans-serif\" font-size=\"13\" font-weight=\"bold\">\n",
