@@ -84,7 +84,7 @@ SoftExtended SoftRoundAny(bool negative, SoftWide m, int exponent) {
   return {significand, SignAndExponentWord(negative, biased)};
 }
 
-SoftExtended SoftFromDouble(double d) {
+SoftExtended SoftFromDoubleAny(double d) {
   const auto bits = std::bit_cast<std::uint64_t>(d);
   const bool negative = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -156,6 +156,11 @@ SoftExtended SoftDivide(SoftExtended a, SoftExtended b) {
   }
   if (!SoftIsFinite(a)) return Infinity(negative);
   if (!SoftIsFinite(b) || SoftIsZero(a)) return Zero(negative);
+  if (b.significand == kIntegerBit && a.Biased() != 0) {  // by a power of two: exact while normal
+    const int biased = a.Biased() - (b.Biased() - kExtendedBias);
+    if (biased >= 1 && biased < kExtendedInfinityBiased)
+      return {a.significand, SignAndExponentWord(negative, biased)};
+  }
   Unpacked x = Unpack(a);
   Unpacked y = Unpack(b);
   // Subnormal operands first move their leading bit to the top.

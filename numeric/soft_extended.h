@@ -68,7 +68,17 @@ constexpr SoftExtended SoftFromWhole(std::int64_t whole) {
   const int shift = std::countl_zero(magnitude);
   return {magnitude << shift, SignAndExponentWord(negative, kExtendedBias + 63 - shift)};
 }
-SoftExtended SoftFromDouble(double d);  // finite d
+// Finite d; a normal d inline, its significand moved up to the integer bit (every Real loaded
+// into a statement comes this way), anything else by SoftFromDoubleAny.
+SoftExtended SoftFromDoubleAny(double d);
+inline SoftExtended SoftFromDouble(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0 || biased == 0x7FF) [[unlikely]]
+    return SoftFromDoubleAny(d);
+  const std::uint64_t significand = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
+  return {significand, SignAndExponentWord((bits >> 63) != 0, biased - 1023 + kExtendedBias)};
+}
 
 // The operations, each rounded once. Division by zero gives an infinity (0 / 0 a NaN): callers
 // test the divisor first.
