@@ -236,7 +236,8 @@ TEST(PowerFastSteps, PairsLieWithinTheirBounds) {
       ExpectRoundingRight(exact, *t, &certain);
     }
   };
-  for (int n = 0; n < 200'000; ++n) {
+  const auto count = static_cast<int>(testing::RandomCount(200'000));
+  for (int n = 0; n < count; ++n) {
     const float magnitude = std::fabs(RandomBase(static_cast<std::uint64_t>(n), 7));
     if (magnitude != 0)
       check(magnitude, 2 + n % 2);
