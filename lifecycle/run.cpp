@@ -71,24 +71,36 @@ LocationText Location(int statement) {
   return location;
 }
 
+// The text of a failure's report, without the line ends around it, handed to write piece by piece
+// (std::string_view each): the report allocates nothing.
+template <class Write>
+void ReportText(MessageId id, int statement, Write write) {
+  if (id >= kFirstLowLevelFault) {
+    write(MessageText(messages::kLowLevelHeader));
+    write(MessageText(id));
+    return;
+  }
+  write(MessageText(id));
+  if (id < kFirstStartUpFailure) {
+    write(MessageText(messages::kIn));
+    write(MessageText(messages::kModule));
+    write("VELMORAS");
+    write(MessageText(messages::kAtAddress));
+    write(Location(statement));
+  }
+}
+
 // The report of a failure that reached the run; returns the exit status it ends with.
 int ReportFailure(Run& run, MessageId id) {
   run.state.failureId = id;
+  const auto write = [&run](std::string_view piece) { WriteDirect(run.console, piece); };
   if (id >= kFirstLowLevelFault) {
-    WriteDirect(run.console, MessageText(messages::kLowLevelHeader));
-    WriteDirect(run.console, MessageText(id));
+    ReportText(id, run.state.statement, write);
     return 255;
   }
-  WriteDirect(run.console, "\r\n");
-  WriteDirect(run.console, MessageText(id));
-  if (id < kFirstStartUpFailure) {  // piece by piece: the report allocates nothing
-    WriteDirect(run.console, MessageText(messages::kIn));
-    WriteDirect(run.console, MessageText(messages::kModule));
-    WriteDirect(run.console, "VELMORAS");
-    WriteDirect(run.console, MessageText(messages::kAtAddress));
-    WriteDirect(run.console, Location(run.state.statement));
-  }
-  WriteDirect(run.console, "\r\n");
+  write("\r\n");
+  ReportText(id, run.state.statement, write);
+  write("\r\n");
   return 0;
 }
 
@@ -164,6 +176,16 @@ void BreakProgram(Run& run) {
   run.platform.DiscardTypeAhead();
   run.state.failureId = messages::kBreak;
   WriteDirect(run.console, MessageText(messages::kBreak));
+}
+
+std::string EndingText(const RunState& ended) {
+  if (ended.failureId == 0)
+    return {};
+  if (ended.failureId == messages::kBreak)
+    return std::string(MessageText(messages::kBreak));
+  std::string text;
+  ReportText(ended.failureId, ended.statement, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 int RunProgram(Platform& platform, const Routine& routine, RunState* ended) {

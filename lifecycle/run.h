@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -43,6 +44,11 @@ inline constexpr int kLostOutputStatus = 1;
 // When ended is given, it gets the run's record as the run ended: its failureId tells the ending
 // (0 normal, the break, or the failure's message) and its statement where it happened.
 int RunProgram(Platform& platform, const Routine& routine, RunState* ended = nullptr);
+
+// The words that told a run's ending, from its record as RunProgram gave it: a failure's report as
+// written (without its line ends), "*Break*" for the break, nothing for the normal end. For a watcher
+// of the run that does not read its output (the page's drawing).
+std::string EndingText(const RunState& ended);
 
 // Start-up in its order: version, arithmetic and NO87, version 2.10, console take-over, memory, break
 // checking. A failure ends the run through RunTimeError; a system below version 2 ends it silently.

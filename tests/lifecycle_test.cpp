@@ -173,5 +173,22 @@ TEST(BreakProgram, WritesBreakAfterTheTypedTextThenPauses) {
   EXPECT_EQ(files.output, "? *Break*");
 }
 
+// A watcher that does not read the output gets the same words from the run's record.
+TEST(EndingText, IsTheReportAsWritten) {
+  RunState ended;
+  FakePlatform failing;
+  RunProgram(failing, FailAtTwelve, &ended);
+  EXPECT_EQ(EndingText(ended), "Division by zero in module VELMORAS at address 1000:000C");
+
+  FakePlatform broken;
+  broken.input = "12\x03";
+  RunProgram(broken, AskOnce, &ended);
+  EXPECT_EQ(EndingText(ended), "*Break*");
+
+  FakePlatform normal;
+  RunProgram(normal, SayOk, &ended);
+  EXPECT_EQ(EndingText(ended), "");
+}
+
 }  // namespace
 }  // namespace velmoras

@@ -1,7 +1,7 @@
 // The program's entry point in WebAssembly: the routine run on the web platform, in the page's Web
 // Worker or under node. In the page the routine is watched: after each answer (when no other waits)
-// the section is drawn by velmoras-draw's SVG writer and handed to the page, and each line an answer
-// reads is handed over for the page's transcript.
+// the section is drawn by velmoras-draw's SVG writer and handed to the page (at the end with the
+// failure's report, if any), and each line an answer reads is handed over for the page's transcript.
 #include <string>
 
 #include "app/section.h"
@@ -40,12 +40,17 @@ int main() {
     if (!platform.KeyWaiting())
       Draw(recorder.section);
   };
-  const int status = RunProgram(platform, [&observer](Run& run) {
-    run.console.lineRead = [](std::string_view line) {
-      velmoras_host_line_read(line.data(), static_cast<int>(line.size()));
-    };
-    RunObservedSection(run, observer);
-  });
+  RunState ended;
+  const int status = RunProgram(
+      platform,
+      [&observer](Run& run) {
+        run.console.lineRead = [](std::string_view line) {
+          velmoras_host_line_read(line.data(), static_cast<int>(line.size()));
+        };
+        RunObservedSection(run, observer);
+      },
+      &ended);
+  recorder.RunEnded(ended, EndingText(ended));  // a failure's report where the results would stand
   Draw(recorder.section);
   // Told here rather than by the runtime's exit: the build with Asyncify returns from main at its
   // first wait, and its real end is this one.

@@ -148,6 +148,8 @@ try {
     check('Ctrl-C then a key ends the run and shows Run again', broke && again, JSON.stringify({ broke, again, screen: (await rows(page)).slice(6, 12) }));
     check('the transcript of a run broken off ends as the redirected program\'s does',
           await page.evaluate(() => window.velmorasTranscript()) === nativeTranscript(['1', '4'], '\x03'));
+    const told = await page.$$eval('#drawing text.failure', (e) => e.map((x) => x.textContent).join(' '));
+    check('the drawing of a run broken off tells its ending', told.includes('*Break*'), told);
     if (again) {
       await page.click('#run-again');
       check('Run again starts a new run', await waitForRow(page, /^NUMERO DE AREAS$/));
