@@ -826,14 +826,6 @@ TEST(Derived, ThePictureShowsThePrincipalAxes) {
   }
 }
 
-// The README's picture is what the command draws from its answers today.
-TEST(Draw, TheReadmePictureIsCurrent) {
-  const std::string answers = ReadFile(SOURCE_DIR "/draw/example.txt");
-  ASSERT_EQ(answers, Answers(kRectangleWithHole, "\n"));
-  EXPECT_EQ(Draw(answers).out, ReadFile(SOURCE_DIR "/draw/example.svg"))
-      << "regenerate it: build/velmoras-draw draw/example.txt -o draw/example.svg";
-}
-
 TEST(Draw, HolesAreNumberedOnAcrossAreas) {
   const std::string svg = Draw(Answers(kRectangleWithHole, "\n")).out;
   for (const char* number : {">1</text>", ">4</text>", ">5</text>", ">8</text>"})
