@@ -8,19 +8,9 @@
 
 namespace velmoras::draw {
 
-ScriptedPlatform::~ScriptedPlatform() {
-  for (void* block : blocks_)
-    std::free(block);
-}
-
 bool ScriptedPlatform::SetUpFloatingPoint() { return SetUpExtendedArithmetic(); }
 
-void* ScriptedPlatform::AllocateBlock(std::size_t bytes) {
-  void* block = std::calloc(bytes, 1);
-  if (block != nullptr)
-    blocks_.push_back(block);
-  return block;
-}
+void* ScriptedPlatform::AllocateBlock(std::size_t bytes) { return blocks_.Allocate(bytes); }
 
 bool ScriptedPlatform::AllowLine() {
   std::optional<std::string> line = lines_ ? lines_() : std::nullopt;

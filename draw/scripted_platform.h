@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -26,7 +25,7 @@ class ScriptedPlatform : public Platform {
   // Standard input offers the source's lines, each ended by CR, only as AllowLine takes them from
   // it, so that a line refused and asked again meets the end of the input.
   explicit ScriptedPlatform(LineSource lines) : lines_(std::move(lines)), allowed_(0) {}
-  ~ScriptedPlatform() override;
+  ~ScriptedPlatform() override = default;
   ScriptedPlatform(const ScriptedPlatform&) = delete;
   ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
@@ -78,7 +77,7 @@ class ScriptedPlatform : public Platform {
   std::size_t allowed_ = std::string::npos;  // bytes of input_ the run may read
   std::size_t linesTaken_ = 0;               // CRs among the bytes read
   std::string output_;         // standard output's bytes
-  std::vector<void*> blocks_;  // AllocateBlock's blocks, freed with the machine
+  HeapBlocks blocks_;  // AllocateBlock's blocks, freed with the machine
 };
 
 }  // namespace velmoras::draw

@@ -67,8 +67,6 @@ PosixPlatform::PosixPlatform(bool (*setUpArithmetic)()) : setUpArithmetic_(setUp
 
 PosixPlatform::~PosixPlatform() {
   FlushStandardOutput();
-  for (void* block : blocks_)
-    std::free(block);
 }
 
 // Linux is taken as a system that meets every version requirement.
@@ -99,12 +97,7 @@ MemoryReport PosixPlatform::ReserveMemory() {
   return MemoryReport::Granted;
 }
 
-void* PosixPlatform::AllocateBlock(std::size_t bytes) {
-  void* block = std::calloc(bytes, 1);
-  if (block != nullptr)
-    blocks_.push_back(block);
-  return block;
-}
+void* PosixPlatform::AllocateBlock(std::size_t bytes) { return blocks_.Allocate(bytes); }
 
 bool PosixPlatform::BreakChecking() { return terminal_.SignalKeys(); }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -91,7 +90,7 @@ class PosixPlatform final : public Platform {
   std::size_t inputSize_ = 0;   // bytes of input_ that hold standard input
   std::size_t inputNext_ = 0;   // next unread byte of input_
   bool inputEnded_ = false;
-  std::vector<void*> blocks_;   // every block AllocateBlock handed out; freed with the platform
+  HeapBlocks blocks_;   // every block AllocateBlock handed out; freed with the platform
 };
 
 }  // namespace velmoras

@@ -23,8 +23,6 @@ WebPlatform::WebPlatform(bool (*setUpArithmetic)())
 
 WebPlatform::~WebPlatform() {
   FlushStandardOutput();
-  for (void* block : blocks_)
-    std::free(block);
 }
 
 // The page and node are taken as a system that meets every version requirement.
@@ -58,12 +56,7 @@ MemoryReport WebPlatform::ReserveMemory() {
   return MemoryReport::Granted;
 }
 
-void* WebPlatform::AllocateBlock(std::size_t bytes) {
-  void* block = std::calloc(bytes, 1);
-  if (block != nullptr)
-    blocks_.push_back(block);
-  return block;
-}
+void* WebPlatform::AllocateBlock(std::size_t bytes) { return blocks_.Allocate(bytes); }
 
 void WebPlatform::WriteStandardOutput(std::string_view bytes) {
   if (!screen_.Idle())

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/terminal_keys.h"
@@ -78,7 +77,7 @@ class WebPlatform final : public Platform, private ScreenWriter::Device, private
   std::size_t inputSize_ = 0;
   std::size_t inputNext_ = 0;
   bool inputEnded_ = false;
-  std::vector<void*> blocks_;   // every block AllocateBlock handed out; freed with the platform
+  HeapBlocks blocks_;   // every block AllocateBlock handed out; freed with the platform
 };
 
 }  // namespace velmoras

@@ -123,8 +123,6 @@ WindowsPlatform::WindowsPlatform(bool (*setUpArithmetic)())
 
 WindowsPlatform::~WindowsPlatform() {
   FlushStandardOutput();
-  for (void* block : blocks_)
-    std::free(block);
 }
 
 // The version the system states of itself (RtlGetVersion, which no compatibility setting changes);
@@ -186,12 +184,7 @@ MemoryReport WindowsPlatform::ReserveMemory() {
   return MemoryReport::Granted;
 }
 
-void* WindowsPlatform::AllocateBlock(std::size_t bytes) {
-  void* block = std::calloc(bytes, 1);
-  if (block != nullptr)
-    blocks_.push_back(block);
-  return block;
-}
+void* WindowsPlatform::AllocateBlock(std::size_t bytes) { return blocks_.Allocate(bytes); }
 
 bool WindowsPlatform::BreakChecking() { return console_.BreakChecking(); }
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/windows_console.h"
@@ -84,7 +83,7 @@ class WindowsPlatform final : public Platform {
   std::size_t inputSize_ = 0;    // bytes of the read-ahead that hold standard input
   std::size_t inputNext_ = 0;    // next unread byte of the read-ahead
   bool inputEnded_ = false;
-  std::vector<void*> blocks_;    // every block AllocateBlock handed out; freed with the platform
+  HeapBlocks blocks_;    // every block AllocateBlock handed out; freed with the platform
 };
 
 }  // namespace velmoras

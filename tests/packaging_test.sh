@@ -5,7 +5,7 @@
 #   packaging_test.sh package BUILD DRAW  makes the Debian package as make package does (in its own
 #       build folder BUILD/deb: dynamically linked, hardened), checks its fields, links and
 #       hardening, unpacks it with dpkg-deb -x and has lintian check it: not one tag at
-#       --pedantic -I -E.
+#       --pedantic -I -E (but for spelling hints that lintian finds in machine code).
 # Either way the installed velmoras runs a whole transcript and every example, byte for byte as the
 # build's own program, and its --version answers. DRAW is 1 when the build has velmoras-draw.
 set -euo pipefail
@@ -125,6 +125,10 @@ case $mode in
     check_tree "$work/root/usr"
     hints=$(lintian --pedantic -I -E "$deb" 2> >(grep -v 'root privileges' >&2)) ||
       fail "lintian failed: $hints"
+    # A spelling hint in a compiled program is lintian reading machine code as words ("wtH with"):
+    # it comes and goes with any change of the code's layout, so it is not held against the package.
+    # A misspelt word in the program's own texts would show in its transcripts.
+    hints=$(grep -v '^I: velmoras: spelling-error-in-binary .* \[usr/bin/velmoras\(-draw\)\?\]$' <<<"$hints" || true)
     [ -z "$hints" ] || fail "lintian: $hints"
     ;;
   *) fail "mode is install or package" ;;
