@@ -122,7 +122,7 @@ SoftExtended AddNormals(SoftExtended a, SoftExtended b) {
 
 }  // namespace
 
-SoftExtended SoftAdd(SoftExtended a, SoftExtended b) {
+SoftExtended SoftAddAny(SoftExtended a, SoftExtended b) {
   const auto normal = [](SoftExtended v) { return static_cast<unsigned>(v.Biased() - 1) < kExtendedInfinityBiased - 1u; };
   if (normal(a) && normal(b)) [[likely]] {
     if (MagnitudeLess(a, b)) std::swap(a, b);
@@ -138,9 +138,7 @@ SoftExtended SoftAdd(SoftExtended a, SoftExtended b) {
   return AddMagnitudes(Unpack(a), Unpack(b), a.Negative() != b.Negative());
 }
 
-SoftExtended SoftSubtract(SoftExtended a, SoftExtended b) { return SoftAdd(a, SoftNegate(b)); }
-
-SoftExtended SoftMultiply(SoftExtended a, SoftExtended b) {
+SoftExtended SoftMultiplyAny(SoftExtended a, SoftExtended b) {
   const bool negative = a.Negative() != b.Negative();
   if (!SoftIsFinite(a) || !SoftIsFinite(b)) return Infinity(negative);
   const Unpacked x = Unpack(a);
@@ -148,7 +146,7 @@ SoftExtended SoftMultiply(SoftExtended a, SoftExtended b) {
   return SoftRound(negative, SoftWide{x.significand} * y.significand, x.exponent + y.exponent);
 }
 
-SoftExtended SoftDivide(SoftExtended a, SoftExtended b) {
+SoftExtended SoftDivideAny(SoftExtended a, SoftExtended b) {
   const bool negative = a.Negative() != b.Negative();
   if (SoftIsZero(b)) {
     if (SoftIsZero(a)) return {kIntegerBit | (kIntegerBit >> 1), 0xFFFF};  // the default NaN

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "numeric/extended_bits.h"
 #include "numeric/rounding.h"
@@ -81,11 +82,133 @@ inline SoftExtended SoftFromDouble(double d) {
 }
 
 // The operations, each rounded once. Division by zero gives an infinity (0 / 0 a NaN): callers
-// test the divisor first.
-SoftExtended SoftAdd(SoftExtended a, SoftExtended b);
-SoftExtended SoftSubtract(SoftExtended a, SoftExtended b);
-SoftExtended SoftMultiply(SoftExtended a, SoftExtended b);
-SoftExtended SoftDivide(SoftExtended a, SoftExtended b);
+// test the divisor first. Each is inline for its usual operands (below) and takes every other value
+// out of line, by its *Any function, which takes every value.
+SoftExtended SoftAddAny(SoftExtended a, SoftExtended b);
+SoftExtended SoftMultiplyAny(SoftExtended a, SoftExtended b);
+SoftExtended SoftDivideAny(SoftExtended a, SoftExtended b);
+
+namespace soft_usual {
+
+inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+
+// hi + lo / 2^64 rounded to nearest even at hi's last place, for hi with its integer bit set and
+// biased hi's biased exponent, where biased + 1 is still a normal one (a carry out of the top).
+inline SoftExtended RoundHalves(bool negative, std::uint64_t hi, std::uint64_t lo, int biased) {
+  const bool up = (lo > kIntegerBit) | ((lo == kIntegerBit) & ((hi & 1) != 0));
+  hi += up ? 1 : 0;
+  const bool carried = hi == 0;  // 2^64: one binade up
+  return {carried ? kIntegerBit : hi, SignAndExponentWord(negative, biased + (carried ? 1 : 0))};
+}
+
+// The biased exponents of an addition's usual operands: normal, and far enough from both ends that
+// the sum is normal whatever cancels (at most 64 places go) or carries (one place, and one more in
+// the rounding).
+constexpr bool UsualForAddition(int biased) { return static_cast<unsigned>(biased - 66) <= kExtendedInfinityBiased - 3 - 66u; }
+constexpr bool Normal(int biased) { return static_cast<unsigned>(biased - 1) < kExtendedInfinityBiased - 1u; }
+
+// a / (k 2^s) for a normal and k odd, from 3 to 2^16 - 1: A / k in 64-bit divisions by k alone (a
+// constant for the divisors the program writes: the compiler makes each a multiplication), A's
+// significand followed by 32 more quotient bits and a sticky bit for the remainder. The quotient has
+// at least 80 bits, so the sticky bit is at least 16 places below the last one kept.
+template <typename Divisor>
+inline SoftWide QuotientBySmallOdd(std::uint64_t significand, Divisor k) {
+  const std::uint64_t q = significand / k;
+  const std::uint64_t r = (significand % k) << 32;
+  const std::uint64_t q2 = r / k;
+  const bool sticky = r % k != 0;
+  return (SoftWide{q} << 32) | q2 | (sticky ? 1 : 0);
+}
+inline SoftWide QuotientBySmallOdd(std::uint64_t significand, std::uint64_t k) {
+  switch (k) {
+    case 3: return QuotientBySmallOdd(significand, std::integral_constant<std::uint64_t, 3>{});
+    case 9: return QuotientBySmallOdd(significand, std::integral_constant<std::uint64_t, 9>{});
+    default: return QuotientBySmallOdd<std::uint64_t>(significand, k);
+  }
+}
+
+}  // namespace soft_usual
+
+// Inline for two values of UsualForAddition whose exponents differ by less than 64: b aligned to a
+// (the larger magnitude) in two 64-bit halves exactly, the carry or the cancellation normalised, and
+// the halves rounded.
+inline SoftExtended SoftAdd(SoftExtended a, SoftExtended b) {
+  using namespace soft_usual;
+  if (UsualForAddition(a.Biased()) && UsualForAddition(b.Biased())) [[likely]] {
+    const bool swap = a.Biased() < b.Biased() || (a.Biased() == b.Biased() && a.significand < b.significand);
+    const SoftExtended x = swap ? b : a, y = swap ? a : b;
+    const int d = x.Biased() - y.Biased();
+    if (d < 64) [[likely]] {
+      int biased = x.Biased();
+      const std::uint64_t yHigh = y.significand >> d;
+      const std::uint64_t yLow = (y.significand << (63 - d)) << 1;  // the bits shifted out, from the top
+      if (x.Negative() == y.Negative()) {
+        std::uint64_t hi = x.significand + yHigh, lo = yLow;
+        if (hi < yHigh) {  // carried out: one place down, the dropped bit kept as a sticky bit
+          lo = (lo >> 1) | (lo & 1) | (hi << 63);
+          hi = (hi >> 1) | kIntegerBit;
+          ++biased;
+        }
+        return RoundHalves(x.Negative(), hi, lo, biased);
+      }
+      std::uint64_t lo = 0 - yLow;
+      std::uint64_t hi = x.significand - yHigh - (yLow != 0 ? 1 : 0);
+      if (hi == 0) [[unlikely]] {  // only from exponents at most 1 apart
+        if (lo == 0) return {};  // x - x is +0 under rounding to nearest
+        hi = lo;
+        lo = 0;
+        biased -= 64;
+      }
+      const int lead = std::countl_zero(hi);  // at most 1 unless the exponents are at most 1 apart
+      hi = (hi << lead) | ((lo >> 1) >> (63 - lead));
+      lo <<= lead;
+      return RoundHalves(x.Negative(), hi, lo, biased - lead);
+    }
+  }
+  return SoftAddAny(a, b);
+}
+inline SoftExtended SoftSubtract(SoftExtended a, SoftExtended b) {
+  return SoftAdd(a, {b.significand, static_cast<std::uint16_t>(b.top ^ 0x8000)});
+}
+
+// Inline for two normal values whose product is normal: the 128-bit product in halves, normalised
+// by at most one place.
+inline SoftExtended SoftMultiply(SoftExtended a, SoftExtended b) {
+  using namespace soft_usual;
+  const int biased = a.Biased() + b.Biased() - kExtendedBias;  // of a product below 2^127
+  if (Normal(a.Biased()) && Normal(b.Biased()) && static_cast<unsigned>(biased - 1) < kExtendedInfinityBiased - 3u)
+      [[likely]] {
+    const SoftWide product = SoftWide{a.significand} * b.significand;
+    auto hi = static_cast<std::uint64_t>(product >> 64);
+    auto lo = static_cast<std::uint64_t>(product);
+    const bool top = (hi >> 63) != 0;
+    if (!top) {
+      hi = (hi << 1) | (lo >> 63);
+      lo <<= 1;
+    }
+    return RoundHalves(a.Negative() != b.Negative(), hi, lo, biased + (top ? 1 : 0));
+  }
+  return SoftMultiplyAny(a, b);
+}
+
+// Inline for a normal dividend and a normal divisor whose significand is a power of two (exact while
+// the result is normal) or an odd number below 2^16 times one (QuotientBySmallOdd, rounded once).
+inline SoftExtended SoftDivide(SoftExtended a, SoftExtended b) {
+  using namespace soft_usual;
+  if (Normal(a.Biased()) && Normal(b.Biased())) [[likely]] {
+    const bool negative = a.Negative() != b.Negative();
+    const int below = std::countr_zero(b.significand);
+    if (below == 63) {
+      const int biased = a.Biased() - (b.Biased() - kExtendedBias);
+      if (biased >= 1 && biased < kExtendedInfinityBiased)
+        return {a.significand, SignAndExponentWord(negative, biased)};
+    } else if (below >= 48) {
+      return SoftRound(negative, QuotientBySmallOdd(a.significand, b.significand >> below),
+                       a.Biased() - b.Biased() - below - 32);
+    }
+  }
+  return SoftDivideAny(a, b);
+}
 
 // The store to binary32, and the nearest binary64: one rounding to nearest even, with subnormals;
 // infinity beyond the range.
