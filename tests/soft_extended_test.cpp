@@ -4,9 +4,11 @@
 // the whole suite, the GMP oracle included, on the software one.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,88 @@ TEST(SoftExtended, MatchesTheX87OnTheOraclesOperands) {
     ComparePair(a, b, differences);
   }
   for (const std::string& d : differences) ADD_FAILURE() << d;
+}
+
+// The operands that the inline paths take and those just beside them: exponents at either end of
+// the range the addition and the multiplication take inline and one step beyond, exponent
+// differences either side of 64, significands of a single bit or all ones (carries out of the top,
+// whole cancellations), both signs.
+TEST(SoftExtended, MatchesTheX87AtTheEdgesOfTheUsualOperands) {
+  std::mt19937_64 random(0x5eed);
+  const int ends[] = {1, 2, 64, 65, 66, 67, 100, kExtendedBias, 0x7FFA, 0x7FFB, 0x7FFC, 0x7FFD, 0x7FFE};
+  const int differences[] = {0, 1, 2, 62, 63, 64, 65, 127, 128, 200};
+  const std::uint64_t significands[] = {std::uint64_t{1} << 63, ~std::uint64_t{0}, (std::uint64_t{3} << 62) | 1, 0};
+  auto field = [&](std::uint64_t s) { return s != 0 ? s : random() | (std::uint64_t{1} << 63); };
+  std::vector<std::string> found;
+  for (const int biased : ends)
+    for (const int difference : differences)
+      for (const std::uint64_t sa : significands)
+        for (const std::uint64_t sb : significands)
+          for (const int signs : {0, 1, 2}) {
+            if (biased - difference < 1) continue;
+            const long double a = testing::FromBits({signs == 2, static_cast<std::uint16_t>(biased), field(sa)});
+            const long double b =
+                testing::FromBits({signs >= 1, static_cast<std::uint16_t>(biased - difference), field(sb)});
+            ComparePair(a, b, found);
+            ComparePair(b, a, found);
+          }
+  // Products whose exponent lies at or just beyond either end of the inline multiplication's.
+  for (const int product : {-1, 0, 1, 2, 0x7FFA, 0x7FFB, 0x7FFC, 0x7FFD, 0x7FFE})
+    for (const int biased : {1, 2, 100, kExtendedBias, 0x7FFE})
+      for (const std::uint64_t sa : significands) {
+        const int other = product + kExtendedBias - biased;
+        if (other < 1 || other > 0x7FFE) continue;
+        const long double a = testing::FromBits({false, static_cast<std::uint16_t>(biased), field(sa)});
+        const long double b = testing::FromBits({(random() & 1) != 0, static_cast<std::uint16_t>(other), field(0)});
+        ComparePair(a, b, found);
+      }
+  for (const std::string& d : found) ADD_FAILURE() << d;
+}
+
+// Division by divisors whose significand is a small odd number k times a power of two (the
+// routine's 3 and 9 among them), and just too large for that: quotients exact, rounded up or down,
+// and (as a quotient by an odd k can fall on a tie only where fewer bits are kept) on subnormal ties
+// with even and odd neighbours; into the subnormal range, to zero and to an infinity; both signs.
+TEST(SoftExtended, DivisionBySmallOddSignificandsMatchesTheX87) {
+  std::mt19937_64 random(0xd1f);
+  std::vector<std::string> found;
+  for (const std::uint64_t k : {3u, 5u, 7u, 9u, 255u, 32767u, 65535u, 65537u, 196611u}) {
+    const int width = 64 - std::countl_zero(k);
+    for (const int s : {-16300, -100, 0, 1, 64, 1000, 16000}) {
+      const long double divisor = std::ldexp(static_cast<long double>(k), s);
+      for (int i = 0; i < 60; ++i) {
+        const bool negative = (random() & 1) != 0;
+        const std::uint64_t m = random() >> width;  // k m fits in 64 bits
+        long double dividend = 0;
+        switch (i % 5) {
+          case 0:  // an exact quotient m 2^e, normal
+            dividend = std::ldexp(static_cast<long double>(k * m), s + static_cast<int>(random() % 200) - 100);
+            break;
+          case 1:  // a quotient (m | 1) 2^-16446: a tie between two subnormals
+            dividend = std::ldexp(static_cast<long double>(k * (m | 1)), s - 16446);
+            break;
+          case 2: {  // any significand, the quotient anywhere from below the subnormals to beyond the top
+            const int exponent = s + width + static_cast<int>(random() % 400) - (random() & 1 ? 16600 : -16200);
+            dividend = std::ldexp(static_cast<long double>(random() | (std::uint64_t{1} << 63)), exponent - 64);
+            break;
+          }
+          case 3: {  // a remainder of (k + 1) / 2: for k = 2^16 - 1 the bits dropped are half a unit and
+                     // only the remainder beyond them decides
+            const std::uint64_t whole = (random() | (std::uint64_t{1} << 63)) / k * k;
+            const std::uint64_t significand = whole + (k + 1) / 2;
+            if (significand < whole) continue;
+            dividend = std::ldexp(static_cast<long double>(significand), s - 64);
+            break;
+          }
+          default:  // any significand, an ordinary quotient
+            dividend = std::ldexp(static_cast<long double>(random() | (std::uint64_t{1} << 63)), s - 64);
+        }
+        if (dividend == 0 || !std::isfinite(dividend)) continue;
+        ComparePair(negative ? -dividend : dividend, divisor, found);
+      }
+    }
+  }
+  for (const std::string& d : found) ADD_FAILURE() << d;
 }
 
 // Whole numbers over all 64 bits convert exactly; scaling far past either end gives the unit's
