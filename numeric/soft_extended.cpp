@@ -200,7 +200,7 @@ SoftExtended SoftRoundToWhole(SoftExtended v) {
   return SoftRound(u.negative, whole, 0);  // a zero keeps v's sign
 }
 
-SoftExtended SoftScale(SoftExtended v, int n) {
+SoftExtended SoftScaleAny(SoftExtended v, int n) {
   if (!SoftIsFinite(v) || SoftIsZero(v)) return v;
   const Unpacked u = Unpack(v);
   // Far beyond either end the result is an infinity or rounds to zero whatever n's exact size.

@@ -230,8 +230,15 @@ bool SoftLess(SoftExtended a, SoftExtended b);
 
 // v rounded to a whole number, ties to even; the sign of a zero result is v's.
 SoftExtended SoftRoundToWhole(SoftExtended v);
-// v * 2^n, rounded once when the result leaves the normal range.
-SoftExtended SoftScale(SoftExtended v, int n);
+// v * 2^n, rounded once when the result leaves the normal range; inline for a normal v and a normal
+// result (exact, by the exponent; the sum in unsigned arithmetic, which any n leaves defined).
+SoftExtended SoftScaleAny(SoftExtended v, int n);
+inline SoftExtended SoftScale(SoftExtended v, int n) {
+  const unsigned biased = static_cast<unsigned>(v.Biased()) + static_cast<unsigned>(n);
+  if (soft_usual::Normal(v.Biased()) && biased - 1 < kExtendedInfinityBiased - 1u) [[likely]]
+    return {v.significand, SignAndExponentWord(v.Negative(), static_cast<int>(biased))};
+  return SoftScaleAny(v, n);
+}
 // The neighbour of finite v towards +infinity / -infinity (from a zero: the smallest subnormal).
 SoftExtended SoftNextUp(SoftExtended v);
 SoftExtended SoftNextDown(SoftExtended v);
