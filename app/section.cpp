@@ -1,5 +1,7 @@
 // The routine, one statement a line, in the order and grouping in which it is evaluated: each statement
-// is evaluated in Extended and stored as a Real; squares and cubes are Power with exponent 2 or 3.
+// is evaluated in Extended and stored as a Real; squares and cubes are Power with exponent 2 or 3
+// (an edge's statements that have them may take a way with products that is certain to store the same
+// Reals).
 // at(n) marks statement n, the location that a failure of that statement reports. A counting loop is
 // its test, its body and its step, each a statement of its own; the test and the step are numbered
 // before the body, though the step is evaluated after it.
@@ -12,6 +14,7 @@
 #include "console/line_input.h"
 #include "lifecycle/run.h"
 #include "numeric/power.h"
+#include "numeric/products_way.h"
 #include "numeric/unchecked.h"
 
 namespace velmoras {
@@ -19,8 +22,8 @@ namespace {
 
 // Marks the statement that is evaluated next: a failure from here on reports it.
 struct StatementMark {
-  Run& run;
-  void operator()(int statement) const { run.state.statement = statement; }
+  RunState& state;
+  void operator()(int statement) const { state.statement = statement; }
 };
 
 // Reads one answer into target, telling the observer of the question before and of the value after.
@@ -38,22 +41,68 @@ void InputObserved(Run& run, const SectionObserver& observer, Real& target, Ques
 // The square and cube of a stored coordinate, as Power gives them for the routine's statements.
 // Power of a Real base with exponent 2 or 3 never faults and depends on the base's bits alone, so
 // the values may be formed once, when the coordinate is loaded, and used by every statement of the
-// edge; an edge's end node is the next edge's start node, whose powers are then taken over.
+// edge.
 struct Powers {
-  Real base;
   Unchecked square, cube;
 };
-Powers PowersOf(Real v) { return {v, Power(v, 2), Power(v, 3)}; }
-// v's powers: those carried when they are of the same bits, else formed.
-Powers PowersOf(Real v, const Powers& carried) {
-  return carried.base.Bits() == v.Bits() ? carried : PowersOf(v);
+Powers PowersOf(Real v) { return {Power(v, 2), Power(v, 3)}; }
+
+// v's square and cube as products: those carried from the last edge's end node when they are of the
+// same bits, else formed.
+ProductPowers TakenOverOrFormed(Real v, const ProductPowers& carried) {
+  return carried.base.Bits() == v.Bits() ? carried : ProductPowersOf(v);
 }
+
+}  // namespace
+
+// An edge's statements 61 to 66, the products way (numeric/products_way.h): the same statements with
+// the squares and cubes as products, each value with its size; the stores are made, all six, only
+// when each is certain to be the Power way's. Nothing on this way faults.
+bool EdgeMomentsByProducts(Section& s, const ProductPowers& px1, const ProductPowers& px2,
+                           const ProductPowers& py1, const ProductPowers& py2) {
+  const Common x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+  CertainStores stored;
+  const Real areaQy = stored(((y2 - y1) * ((px1.square + x1 * x2) + px2.square)) / 6 + s.areaQy);
+  const Real areaQx = stored(((x1 - x2) * ((py1.square + y1 * y2) + py2.square)) / 6 + s.areaQx);
+  const Real areaIx = stored(((x1 - x2) * (((py1.cube + py1.square * y2) + py2.square * y1) + py2.cube)) / 12 + s.areaIx);
+  const Real areaIy = stored(((y2 - y1) * (((px1.cube + px1.square * x2) + px2.square * x1) + px2.cube)) / 12 + s.areaIy);
+  const Real f1 = stored((py2.square * 9 + (6 * y1) * y2) + py1.square * 3);
+  const Real f2 = stored((py1.square * 9 + (6 * y1) * y2) + py2.square * 3);
+  if (!stored.allCertain)
+    return false;
+  s.areaQy = areaQy;
+  s.areaQx = areaQx;
+  s.areaIx = areaIx;
+  s.areaIy = areaIy;
+  s.f1 = f1;
+  s.f2 = f2;
+  return true;
+}
+
+// The same statements the Power way, as the routine writes them, each marked: the way every edge
+// would take, and the one taken when the products way is not certain. Their operands are Reals, the
+// powers of Reals and small whole numbers (numeric/unchecked.h); each store faults on overflow.
+void EdgeMomentsByPower(RunState& state, Section& s) {
+  const StatementMark at{state};
+  const Powers px1 = PowersOf(s.x1), px2 = PowersOf(s.x2), py1 = PowersOf(s.y1), py2 = PowersOf(s.y2);
+  const Unchecked x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+  at(61); s.areaQy = ((y2 - y1) * ((px1.square + x1 * x2) + px2.square)) / 6 + s.areaQy;
+  at(62); s.areaQx = ((x1 - x2) * ((py1.square + y1 * y2) + py2.square)) / 6 + s.areaQx;
+  at(63); s.areaIx = ((x1 - x2) * (((py1.cube + py1.square * y2) + py2.square * y1) + py2.cube)) / 12 + s.areaIx;
+  at(statement::kSecondMomentY); s.areaIy = ((y2 - y1) * (((px1.cube + px1.square * x2) + px2.square * x1) + px2.cube)) / 12 + s.areaIy;
+  at(65); s.f1 = (py2.square * 9 + (6 * y1) * y2) + py1.square * 3;
+  at(66); s.f2 = (py1.square * 9 + (6 * y1) * y2) + py2.square * 3;
+}
+
+namespace {
 
 // One area's six sums over its edges (the area, the first moments, the second moments). The edge's
 // statements take the unchecked path: their operands are Reals, the powers of Reals and small whole
-// numbers (numeric/unchecked.h); each store still faults on overflow.
+// numbers (numeric/unchecked.h); each store still faults on overflow. Statements 61 to 66 go the
+// products way when it is certain, else the Power way; an edge's end node is the next edge's start
+// node, whose products are then taken over.
 void IntegrateArea(Run& run, Section& s) {
-  const StatementMark at{run};
+  const StatementMark at{run.state};
   at(46); s.areaA = 0;
   at(47); s.areaQy = 0;
   at(48); s.areaQx = 0;
@@ -62,25 +111,21 @@ void IntegrateArea(Run& run, Section& s) {
   at(51); s.areaIxy = 0;
   at(52); const Real edgeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
   at(53); s.edgeSlot = s.firstSlot;
-  Powers px2 = PowersOf(0), py2 = PowersOf(0);  // the last edge's end node's
+  ProductPowers px2 = ProductPowersOf(0), py2 = ProductPowersOf(0);  // the last edge's end node's
   for (;;) {
     at(54); if (ExceedsLimit(s.edgeSlot, edgeLimit)) break;
     at(56); s.x1 = s.nodeX[s.edgeSlot];
     at(57); s.x2 = s.nodeX[s.edgeSlot + 1];
     at(58); s.y1 = s.nodeY[s.edgeSlot];
     at(59); s.y2 = s.nodeY[s.edgeSlot + 1];
-    const Powers px1 = PowersOf(s.x1, px2);
-    const Powers py1 = PowersOf(s.y1, py2);
-    px2 = PowersOf(s.x2);
-    py2 = PowersOf(s.y2);
+    const ProductPowers px1 = TakenOverOrFormed(s.x1, px2);
+    const ProductPowers py1 = TakenOverOrFormed(s.y1, py2);
+    px2 = ProductPowersOf(s.x2);
+    py2 = ProductPowersOf(s.y2);
     const Unchecked x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
     at(60); s.areaA = ((x1 - x2) * (y1 + y2)) / 2 + s.areaA;
-    at(61); s.areaQy = ((y2 - y1) * ((px1.square + x1 * x2) + px2.square)) / 6 + s.areaQy;
-    at(62); s.areaQx = ((x1 - x2) * ((py1.square + y1 * y2) + py2.square)) / 6 + s.areaQx;
-    at(63); s.areaIx = ((x1 - x2) * (((py1.cube + py1.square * y2) + py2.square * y1) + py2.cube)) / 12 + s.areaIx;
-    at(statement::kSecondMomentY); s.areaIy = ((y2 - y1) * (((px1.cube + px1.square * x2) + px2.square * x1) + px2.cube)) / 12 + s.areaIy;
-    at(65); s.f1 = (py2.square * 9 + (6 * y1) * y2) + py1.square * 3;
-    at(66); s.f2 = (py1.square * 9 + (6 * y1) * y2) + py2.square * 3;
+    if (!EdgeMomentsByProducts(s, px1, px2, py1, py2))
+      EdgeMomentsByPower(run.state, s);
     at(67); s.areaIxy = ((x1 - x2) * (x2 * s.f1 + x1 * s.f2)) / 72 + s.areaIxy;
     at(55); s.edgeSlot = s.edgeSlot + 1;
   }
@@ -92,7 +137,7 @@ void RunSection(Run& run) { RunObservedSection(run, SectionObserver{}); }
 
 void RunObservedSection(Run& run, const SectionObserver& observer) {
   Console& console = run.console;
-  const StatementMark at{run};
+  const StatementMark at{run.state};
   const auto quantities = std::make_unique<Section>();
   Section& s = *quantities;
 

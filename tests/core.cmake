@@ -13,3 +13,6 @@ velmoras_program_test(faults_test faults_test.cpp)
 # The command line: --version and --help, and every other command line ignored.
 velmoras_program_test(command_line_test command_line_test.cpp)
 target_compile_definitions(command_line_test PRIVATE VELMORAS_VERSION="${PROJECT_VERSION}")
+
+# An edge's statements with powers, the products way against the Power way.
+velmoras_test(edge_moments_test edge_moments_test.cpp)

@@ -12,3 +12,6 @@ add_test(NAME numeric.ArithmeticHundredMillionPairs
          COMMAND arithmetic_oracle_test --gtest_also_run_disabled_tests --gtest_filter=*HundredMillion*)
 set_tests_properties(numeric.PowerEveryRealBase numeric.ArithmeticHundredMillionPairs
                      PROPERTIES LABELS long TIMEOUT 21600)
+
+# The store's margin, both ways of telling it, against MPFR.
+velmoras_test(store_margin_test store_margin_test.cpp LIBS PkgConfig::MPFR PkgConfig::GMP)
