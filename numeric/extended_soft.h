@@ -167,7 +167,7 @@ inline void ClearMemoTestFlags() {}
 // The steps after t, without the finite test of each operation: every value they form is finite
 // (1 + t in [1, 2], its reciprocal, 2^n times a value in [1/2, 2] for |n| < 1000).
 inline Extended OnePlus(Extended t) { return Extended{SoftAdd(SoftFromWhole(1), t.value)}; }
-inline Extended Reciprocal(Extended r) { return Extended{SoftDivide(SoftFromWhole(1), r.value)}; }
+inline Extended Reciprocal(Extended r) { return Extended{SoftDivideAny(SoftFromWhole(1), r.value)}; }
 inline Extended ScaleSmall(Extended r, int n) { return ScaleByPowerOfTwo(r, n); }
 // hi + lo of a pair that holds a 64-bit value, as that Extended: one exact addition.
 inline Extended Join(Pair<double> v) { return Extended{SoftAdd(SoftFromDouble(v.hi), SoftFromDouble(v.lo))}; }

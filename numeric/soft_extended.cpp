@@ -166,14 +166,15 @@ SoftExtended SoftDivideAny(SoftExtended a, SoftExtended b) {
   const int yShift = std::countl_zero(y.significand);
   x.significand <<= xShift;
   y.significand <<= yShift;
-  // Long division in two steps of 64 bits: q1 (64 or 65 bits), then 64 more, then a sticky bit.
+  // One division: X 2^64 / Y has 64 or 65 bits (X / Y lies in (1/2, 2)); the remainder r against
+  // half of Y gives the next bit, and whether anything lies beyond it a sticky bit (r against Y - r
+  // rather than 2r against Y, which could overflow).
   const SoftWide dividend = SoftWide{x.significand} << 64;
-  const SoftWide q1 = dividend / y.significand;
-  const SoftWide r1 = dividend - q1 * y.significand;
-  const SoftWide q2 = (r1 << 64) / y.significand;
-  const bool sticky = (r1 << 64) - q2 * y.significand != 0 || (q2 & 3) != 0;
-  const SoftWide m = (q1 << 62) | static_cast<std::uint64_t>(q2 >> 2) | (sticky ? 1 : 0);
-  return SoftRound(negative, m, (x.exponent - xShift) - (y.exponent - yShift) - 64 - 62);
+  const SoftWide q = dividend / y.significand;
+  const auto r = static_cast<std::uint64_t>(dividend - q * y.significand);
+  const std::uint64_t rest = y.significand - r;
+  const SoftWide m = (q << 2) | (r >= rest ? 2 : 0) | (r != 0 && r != rest ? 1 : 0);
+  return SoftRound(negative, m, (x.exponent - xShift) - (y.exponent - yShift) - 64 - 2);
 }
 
 float SoftToFloat(SoftExtended v) { return std::bit_cast<float>(NarrowBits<std::uint32_t, 24, 8>(v)); }
