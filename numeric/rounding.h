@@ -8,6 +8,14 @@
 
 namespace velmoras {
 
+// Whether kept, with rest below it, rounds up to nearest even: rest above half, or half and kept
+// odd. The tests combined bit by bit, so that the compiler forms the answer without a branch (which
+// way a rounding goes is as good as random).
+template <typename Unsigned>
+constexpr bool RoundsUp(Unsigned kept, Unsigned rest, Unsigned half) {
+  return (rest > half) | ((rest == half) & ((kept & 1) != 0));
+}
+
 // m / 2^drop rounded to the nearest whole number, ties to even; drop from 1 to the width less one.
 // (For the unsigned integer types and the 128-bit one alike.)
 template <typename Unsigned>
@@ -15,7 +23,7 @@ constexpr Unsigned ShiftRoundedToEven(Unsigned m, int drop) {
   const Unsigned kept = m >> drop;
   const Unsigned rest = m - (kept << drop);
   const Unsigned half = Unsigned{1} << (drop - 1);
-  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+  return kept + (RoundsUp(kept, rest, half) ? 1 : 0);
 }
 
 // m / 2^drop with its last bit set when anything non-zero was shifted out; any drop (none for 0 or

@@ -46,7 +46,7 @@ inline SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
       const std::uint64_t kept = lead == 0 ? high : (high << lead) | (low >> (64 - lead));
       const std::uint64_t rest = low << lead;  // the bits dropped, from the top
       constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-      const std::uint64_t significand = kept + ((rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ? 1 : 0);
+      const std::uint64_t significand = kept + (RoundsUp(kept, rest, kHalf) ? 1 : 0);
       if (significand == 0)  // carried out of the top: 2^64, one binade up
         return {kHalf, SignAndExponentWord(negative, biased + 1)};
       return {significand, SignAndExponentWord(negative, biased)};
@@ -95,8 +95,7 @@ inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 // hi + lo / 2^64 rounded to nearest even at hi's last place, for hi with its integer bit set and
 // biased hi's biased exponent, where biased + 1 is still a normal one (a carry out of the top).
 inline SoftExtended RoundHalves(bool negative, std::uint64_t hi, std::uint64_t lo, int biased) {
-  const bool up = (lo > kIntegerBit) | ((lo == kIntegerBit) & ((hi & 1) != 0));
-  hi += up ? 1 : 0;
+  hi += RoundsUp(hi, lo, kIntegerBit) ? 1 : 0;
   const bool carried = hi == 0;  // 2^64: one binade up
   return {carried ? kIntegerBit : hi, SignAndExponentWord(negative, biased + (carried ? 1 : 0))};
 }
