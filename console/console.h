@@ -2,6 +2,7 @@
 // numbers and line ends onto the text screen or, when standard output is redirected, as bytes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -32,6 +33,9 @@ struct ConsoleState {
   int outputColumn = 1;             // standard output only: 1 + characters since the last line end
   TextColour textColour{};          // light grey on black, for every character and scrolled-in line
   bool scrollPending = false;       // the window owes one scroll before the first character shown
+  std::size_t inputLeft = 0;        // without a terminal: bytes of standard input's read-ahead left
+                                    // after the last answer taken whole, so that looking at it
+                                    // reads nothing and flushes nothing; 0 when not known
 };
 
 // Nothing of the run is on the terminal: both streams are redirected, and the output is a transcript.

@@ -236,6 +236,22 @@ Edit ApplyKey(EntryLine& line, Key key) {
 
 namespace {
 
+// The length of the whole line that input begins with, when it is plain: at most 255 bytes, each 32
+// or more, then the carriage return (not counted). Nothing for any other input, a line cut off by the
+// end of input among them.
+std::optional<std::size_t> PlainLineLength(std::string_view input) {
+  const std::size_t most = std::min(input.size(), kLongestEntry + 1);
+  for (std::size_t i = 0; i < most; ++i) {
+    const auto byte = static_cast<std::uint8_t>(input[i]);
+    if (byte >= 32)
+      continue;
+    if (byte != '\r')
+      return std::nullopt;
+    return i;
+  }
+  return std::nullopt;
+}
+
 // Where the keys of one line come from: the keyboard, or the bytes of a redirected standard input.
 // The bytes are taken from the platform's read-ahead a run at a time, and given back as taken when
 // the line is done, however it ends. One key read too far while gathering a group is held back for
@@ -273,18 +289,12 @@ class KeySource {
   std::optional<std::string_view> PlainLine() {
     if (!fromStandardInput_ || held_ || (used_ == ahead_.size() && !ReadAhead()))
       return std::nullopt;
-    const std::size_t most = std::min(ahead_.size() - used_, kLongestEntry + 1);
-    const char* const start = ahead_.data() + used_;
-    for (std::size_t i = 0; i < most; ++i) {
-      const auto byte = static_cast<std::uint8_t>(start[i]);
-      if (byte >= 32)
-        continue;
-      if (byte != '\r')
-        return std::nullopt;
-      used_ += i + 1;
-      return std::string_view(start, i);
-    }
-    return std::nullopt;
+    const std::string_view rest = ahead_.substr(used_);
+    const std::optional<std::size_t> length = PlainLineLength(rest);
+    if (!length)
+      return std::nullopt;
+    used_ += *length + 1;
+    return rest.substr(0, *length);
   }
 
   // Whether gathering may take one more key without waiting for the user.
@@ -317,6 +327,7 @@ class KeySource {
 // read without a screen (the bytes stay in place until standard input is read again), otherwise
 // of storage, which receives the edited line.
 std::string_view ReadEntry(Console& console, std::string& storage) {
+  console.state.inputLeft = 0;  // the keys below take standard input their own way
   const ConsoleState& state = console.state;
   const bool keyboard = !state.fromStandardInput;
   EntryLine line;
@@ -417,10 +428,75 @@ std::string EditLine(Console& console) {
   return storage;
 }
 
-void InputReal(Console& console, Real& target) {
-  std::string storage;
-  for (;;) {
+namespace {
+
+// InputReal's usual answer without a terminal, taken whole: a plain line (PlainLineLength) at the
+// start of standard input's read-ahead whose text is a plain decimal number with blanks at most
+// around it (ScanPlainAnswer; ScanPlainLine reads the commonest of them, with no blank, in one pass
+// to the carriage return: at most 17 bytes of 32 or more, a plain line). The general way would write the same bytes and store the same value:
+// ReadEntry takes such a line as its own text and writes it as the echo (the whole line, blanks
+// included), no watcher is told of it, EndLine writes the CR LF, and ScanNumber gives the value and
+// leaves nothing but blanks after the number, so the answer is accepted. Here the prompt, the echo
+// and the line end go out in one write, and nothing can fail.
+//
+// The prompt must be on its way before standard input is read (a reader of the output may be the
+// one who answers it), and looking at the read-ahead reads when nothing is left of it: the prompt
+// goes out first then. When the last answer taken here left bytes behind (inputLeft), the look
+// reads nothing and the prompt can wait for the echo.
+//
+// Returns false, with the prompt written and nothing of standard input taken, for every other line:
+// the general way then reads it.
+bool TakePlainAnswer(Console& console, Real& target) {
+  ConsoleState& state = console.state;
+  const bool known = state.inputLeft > 0;
+  state.inputLeft = 0;
+  if (!known)
     WriteText(console, kPrompt);
+  const std::string_view input = console.platform.StandardInputAhead();
+  std::optional<std::size_t> length;
+  std::optional<Real> value;
+  if (const std::optional<PlainLine> line = ScanPlainLine(input)) {
+    length = line->length;
+    value = line->value;
+  } else if ((length = PlainLineLength(input))) {
+    value = ScanPlainAnswer(input.substr(0, *length));
+  }
+  if (!value) {
+    if (known)
+      WriteText(console, kPrompt);
+    return false;
+  }
+  char text[kPrompt.size() + kLongestEntry + 2];
+  std::size_t size = 0;
+  if (known) {
+    std::copy(kPrompt.begin(), kPrompt.end(), text);
+    size = kPrompt.size();
+  }
+  std::copy_n(input.data(), *length, text + size);
+  size += *length;
+  text[size++] = '\r';
+  text[size++] = '\n';
+  console.platform.WriteStandardOutput(std::string_view(text, size));
+  state.outputColumn = 1;
+  console.platform.TakeStandardInput(*length + 1);
+  state.inputLeft = input.size() - (*length + 1);
+  target = *value;
+  return true;
+}
+
+}  // namespace
+
+void InputReal(Console& console, Real& target) {
+  bool prompted = false;
+  if (WithoutTerminal(console.state) && !console.lineRead) {
+    if (TakePlainAnswer(console, target))
+      return;
+    prompted = true;
+  }
+  std::string storage;
+  for (;; prompted = false) {
+    if (!prompted)
+      WriteText(console, kPrompt);
     const std::string_view text = ReadEntry(console, storage);
     if (console.lineRead)
       console.lineRead(text);

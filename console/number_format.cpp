@@ -158,6 +158,39 @@ std::size_t Put(char* out, std::string_view text) {
   return text.size();
 }
 
+// "00" to "99": the two digits of each number below 100.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The sign and the decimal digits of whole, 1 to 9999999, into out; returns the length. Written in
+// place, the last two digits first, behind the sign: the length is known beforehand.
+std::size_t PutWhole(char* out, bool negative, std::uint32_t whole) {
+  const std::size_t digits = whole < 10        ? 1
+                             : whole < 100     ? 2
+                             : whole < 1000    ? 3
+                             : whole < 10000   ? 4
+                             : whole < 100000  ? 5
+                             : whole < 1000000 ? 6
+                                               : 7;
+  out[0] = negative ? '-' : ' ';
+  std::size_t at = digits + 1;
+  for (; whole >= 100; whole /= 100) {
+    at -= 2;
+    std::memcpy(out + at, &kDigitPairs[2 * (whole % 100)], 2);
+  }
+  if (whole >= 10)
+    std::memcpy(out + at - 2, &kDigitPairs[2 * whole], 2);
+  else
+    out[at - 1] = static_cast<char>('0' + whole);
+  return digits + 1;
+}
+
 }  // namespace
 
 std::size_t FormatRealInto(Real value, char* out) {
@@ -178,16 +211,8 @@ std::size_t FormatRealInto(Real value, char* out) {
     const int below = 150 - static_cast<int>(field);  // bits of the significand below the point
     const std::uint32_t significand = fraction | 0x800000;
     const std::uint32_t whole = significand >> below;
-    if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000) {
-      // Written in place, last digit first, behind the sign: the length is known beforehand.
-      std::size_t length = 2;
-      for (std::uint32_t w = whole; w >= 10; w /= 10) ++length;
-      out[0] = negative ? '-' : ' ';
-      std::size_t at = length;
-      for (std::uint32_t w = whole; w != 0; w /= 10)
-        out[--at] = static_cast<char>('0' + w % 10);
-      return length;
-    }
+    if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000)
+      return PutWhole(out, negative, whole);
   }
 
   // General path: digits and exponent, then the text in its notation.

@@ -267,32 +267,58 @@ Real ConvertDecimal(const DecimalText& d) {
   return Real(FromDouble(d.negative ? -magnitude : magnitude));
 }
 
+// The plain decimal form at the start of a text: [-]digits with at most one point, read up to the
+// first character that is neither a digit nor the first point (stop), or the text's end.
+struct PlainDigits {
+  bool negative = false;
+  std::uint64_t digits = 0;  // the digits as a whole number (meaningless past 19 digits)
+  int count = 0;             // digits read
+  int places = 0;            // digits after the point
+  const char* stop = nullptr;
+};
+
+PlainDigits ReadPlainDigits(const char* at, const char* end) {
+  PlainDigits plain;
+  plain.negative = at != end && *at == '-';
+  at += plain.negative ? 1 : 0;
+  const char* const first = at;
+  const char* point = nullptr;
+  for (; at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit < 10)
+      plain.digits = plain.digits * 10 + digit;
+    else if (*at == '.' && point == nullptr)
+      point = at;
+    else
+      break;
+  }
+  plain.count = static_cast<int>(at - first) - (point != nullptr ? 1 : 0);
+  plain.places = point != nullptr ? static_cast<int>(at - point) - 1 : 0;
+  plain.stop = at;
+  return plain;
+}
+
+// The value of plain digits that are a short decimal (at least one digit, at most 15, at most 3 of
+// them after the point): D over 10^places, which ConvertDecimal takes its short way, +0 when D is
+// 0, else the division. Nothing for any other digits.
+std::optional<Real> ShortDecimalValue(const PlainDigits& plain) {
+  if (plain.count == 0 || plain.count > kShortDigits || plain.places > kShortPlaces)
+    return std::nullopt;
+  if (plain.digits == 0) return Real();
+  return StoreShortDecimal(plain.negative, plain.digits, plain.places);
+}
+
 // The answers typed most, read without the general syntax: the rest of the text is [-]digits,
 // with at most one point and at most 3 digits after it, 15 digits at most in all and at least
 // one. ReadDecimal would take all of it (no blank, exponent or suffix to look for), and its value
-// is those digits D over 10^places, which ConvertDecimal takes its short way: +0 when D is 0,
-// else the division. Nothing when the text has another shape.
+// is those digits D over 10^places (ShortDecimalValue). Nothing when the text has another shape.
 std::optional<ScannedNumber> ScanPlainDecimal(std::string_view text, std::size_t pos) {
-  const bool negative = At(text, pos) == '-';
-  std::size_t i = pos + (negative ? 1 : 0);
-  std::uint64_t digits = 0;
-  int count = 0;
-  int places = -1;  // digits after the point; -1 before a point
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDecimalDigit(c)) {
-      digits = digits * 10 + static_cast<unsigned>(c - '0');
-      ++count;
-      if (places >= 0) ++places;
-    } else if (c == '.' && places < 0) {
-      places = 0;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (count == 0 || count > kShortDigits || places > kShortPlaces) return std::nullopt;
-  if (digits == 0) return ScannedNumber{Real(), i};
-  return ScannedNumber{StoreShortDecimal(negative, digits, std::max(places, 0)), i};
+  const char* const end = text.data() + text.size();
+  const PlainDigits plain = ReadPlainDigits(text.data() + pos, end);
+  if (plain.stop != end) return std::nullopt;
+  const std::optional<Real> value = ShortDecimalValue(plain);
+  if (!value) return std::nullopt;
+  return ScannedNumber{*value, text.size()};
 }
 
 ScannedNumber ScanDecimal(std::string_view text, std::size_t pos) {
@@ -377,6 +403,31 @@ double ScaleToDouble(std::uint64_t significand, int scale) {
 ScannedNumber ScanNumber(std::string_view text, std::size_t position) {
   const std::size_t start = SkipBlanks(text, std::min(position, text.size()));
   return At(text, start) == '&' ? ScanWhole(text, start) : ScanDecimal(text, start);
+}
+
+// ScanNumber skips the leading blanks and, the text not beginning with '&', reads the decimal form.
+// Without the trailing blanks, the rest is what ScanPlainDecimal takes, and it gives ScanDecimal's
+// value. With them, ReadDecimal reads the same digits and point, finds nothing but the end after
+// the blanks (no exponent, no suffix), and ends the number before them: the same DecimalText, so the
+// same value, and only blanks are left after it.
+std::optional<PlainLine> ScanPlainLine(std::string_view input) {
+  const char* const end = input.data() + input.size();
+  const PlainDigits plain = ReadPlainDigits(input.data(), end);
+  if (plain.stop == end || *plain.stop != '\r') return std::nullopt;
+  const std::optional<Real> value = ShortDecimalValue(plain);
+  if (!value) return std::nullopt;
+  return PlainLine{*value, static_cast<std::size_t>(plain.stop - input.data())};
+}
+
+std::optional<Real> ScanPlainAnswer(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(kBlank);
+  if (last == std::string_view::npos)
+    return std::nullopt;
+  const std::optional<ScannedNumber> plain =
+      ScanPlainDecimal(text.substr(0, last + 1), SkipBlanks(text, 0));
+  if (!plain)
+    return std::nullopt;
+  return plain->value;
 }
 
 }  // namespace velmoras

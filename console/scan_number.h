@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "numeric/real.h"
@@ -49,6 +50,21 @@ struct ScannedNumber {
 // mismatch" (error 13) when a number breaks its % or & rule, which is checked before any decimal
 // conversion (1E39% is a type mismatch).
 ScannedNumber ScanNumber(std::string_view text, std::size_t position);
+
+// A whole answer in the plain decimal form, read without any failure: blanks, [-]digits with at most
+// one point, at most 15 digits and 3 of them after the point, then blanks alone. Its value is the
+// one ScanNumber gives for the text, which leaves nothing but blanks after the number. Nothing for
+// every other text: ScanNumber and its rules decide those.
+std::optional<Real> ScanPlainAnswer(std::string_view text);
+
+// The commonest answer at the start of standard input's bytes: a text ScanPlainAnswer reads with no
+// blank in it, then the carriage return. Its value and its length (the carriage return not counted);
+// nothing when the input does not begin so.
+struct PlainLine {
+  Real value;
+  std::size_t length = 0;
+};
+std::optional<PlainLine> ScanPlainLine(std::string_view input);
 
 // The scaling step of the decimal conversion, on its own so that it can be checked at double
 // precision. significand: non-zero (10^17 to 10^18 - 1 from the parser); scale: -346 to 314. With

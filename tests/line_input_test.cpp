@@ -2,12 +2,17 @@
 // from a redirected standard input, and the echo of a typed line on the terminal's current line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/entry_echo.h"
 #include "console/line_input.h"
+#include "errors/run_time_error.h"
 #include "fake_platform.h"
+#include "numeric/settings.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
@@ -173,6 +178,73 @@ TEST(RedirectedLine, EditsTheBytesAsKeysAndEchoesTheText) {
     EXPECT_EQ(platform.output, c.output) << ::testing::PrintToString(c.input);
     EXPECT_EQ(platform.inputRead, c.taken) << ::testing::PrintToString(c.input);
   }
+}
+
+// Standard input read ahead in runs of a few bytes, as a pipe may give them: a run is read when
+// nothing is left of the last one, and the output written by then (flushed before the read) is noted.
+class InputInRuns : public testing::FakePlatform {
+ public:
+  std::size_t run = 1;
+  std::vector<std::string> outputAtReads;
+  std::string_view StandardInputAhead() override {
+    if (inputRead == runEnd_) {
+      outputAtReads.push_back(output);
+      runEnd_ = std::min(input.size(), inputRead + run);
+    }
+    return std::string_view(input).substr(inputRead, runEnd_ - inputRead);
+  }
+
+ private:
+  std::size_t runEnd_ = 0;
+};
+
+// Answers read with InputReal until input is used up or a read fails, with output of the run's own
+// between them; the values read (bits) and the failure, if any.
+std::string ReadAnswers(testing::FakePlatform& platform, bool watched) {
+  Console console{platform};
+  OpenConsole(console);
+  if (watched)  // a watcher of the lines read: every answer takes the line editor's way
+    console.lineRead = [](std::string_view) {};
+  std::string values;
+  while (platform.inputRead < platform.input.size()) {
+    Real value = Real::FromFloat(-1.0f);
+    if (const std::optional<MessageId> failure = Intercept([&] { InputReal(console, value); }))
+      return values + "failure " + std::to_string(*failure);
+    values += testing::Hex32(value.Bits()) + " ";
+    PrintTextLine(console, "Q");
+  }
+  return values;
+}
+
+// The answers taken whole without a terminal give the bytes and values of the line editor's way,
+// with the prompt written before every read of standard input (its reader may be the one who
+// answers), however the input is cut into runs:
+// lines that end at a run's end or across it, plain numbers with blanks around them, a line of 255
+// bytes and one of 256, lines of other shapes after plain ones, and input ending inside a line.
+TEST(RedirectedLine, AnswersTakenWholeAreTheLineEditorsBytes) {
+  ASSERT_TRUE(SetUpExtendedArithmetic());
+  const std::string input = "100.000\r-0.019\r  12.5  \r" + std::string(254, ' ') + "5\r" +
+                            std::string(255, ' ') + "6\r" + "1E2\r&H10\r-0\r7\rabc\r8\r1 2\r\r" +
+                            "99.999\r12";
+  for (const std::size_t run : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                std::size_t{8}, std::size_t{9}, std::size_t{16}, std::size_t{255},
+                                std::size_t{256}, std::size_t{257}, std::size_t{1} << 16}) {
+    InputInRuns taken, edited;
+    taken.input = edited.input = input;
+    taken.run = edited.run = run;
+    EXPECT_EQ(ReadAnswers(taken, false), ReadAnswers(edited, true)) << run;
+    EXPECT_EQ(taken.output, edited.output) << run;
+    EXPECT_EQ(taken.inputRead, edited.inputRead) << run;
+    EXPECT_EQ(taken.outputAtReads, edited.outputAtReads) << run;
+    for (std::string before : taken.outputAtReads) {  // the prompt, and any bells of the line
+      before.erase(before.find_last_not_of('\a') + 1);
+      EXPECT_TRUE(before.ends_with("? ")) << run << ": " << before.size();
+    }
+  }
+  testing::FakePlatform plain;  // all of it read ahead at once
+  plain.input = "100.000\r  -2.5 \r";
+  EXPECT_EQ(ReadAnswers(plain, false), "42C80000 C0200000 ");
+  EXPECT_EQ(plain.output, "? 100.000\r\nQ\r\n?   -2.5 \r\nQ\r\n");
 }
 
 // A terminal's line as the echo may use it: a backspace moves the cursor left, any other byte is

@@ -150,6 +150,55 @@ TEST_F(ScanNumberTest, TypedLines) {
   ExpectAll(cases);
 }
 
+// The plain answers read without failure (ScanPlainAnswer, and ScanPlainLine on the bytes of a line
+// with its carriage return) are those ScanNumber reads with only blanks after the number, with its
+// value. A table of the shapes at the edge of the plain form, then random texts of its characters.
+TEST_F(ScanNumberTest, PlainAnswersReadAsScanNumberReadsThem) {
+  // Whether ScanPlainAnswer takes the text; ScanPlainLine takes those of them with no blank.
+  const std::pair<std::string_view, bool> shapes[] = {
+      {"100.000", true}, {"-0.019", true}, {"0", true}, {"-0", true}, {"5.", true}, {".5", true},
+      {"-.125", true}, {"  12.5", true}, {"12.5   ", true}, {"   7   ", true},
+      {"123456789012345", true}, {"000000000000001", true}, {"99999999999.999", true},
+      {"1234567890123456", false}, {"1.2345", false}, {"0000000000000000", false},
+      {"", false}, {"   ", false}, {".", false}, {"-", false}, {"-.", false}, {"1 2", false},
+      {"1.2.3", false}, {"+1", false}, {"--1", false}, {"1-", false}, {"1e2", false},
+      {"12%", false}, {"12!", false}, {"&H10", false}, {"1,5", false}, {"\t5", false}};
+  auto check = [](std::string_view text) {
+    const std::optional<Real> plain = ScanPlainAnswer(text);
+    const std::string line = std::string(text) + "\r9\r";
+    const std::optional<PlainLine> whole = ScanPlainLine(line);
+    if (text.find(' ') != std::string_view::npos || !plain) {
+      EXPECT_FALSE(whole) << Shown(text);
+    } else {
+      EXPECT_TRUE(whole) << Shown(text);
+      if (whole) {
+        EXPECT_EQ(Hex(whole->value.Bits()), Hex(plain->Bits())) << Shown(text);
+        EXPECT_EQ(whole->length, text.size()) << Shown(text);
+      }
+    }
+    EXPECT_FALSE(ScanPlainLine(text)) << Shown(text);  // no carriage return: not a line
+    if (!plain) return false;
+    ScannedNumber scanned;
+    const std::optional<MessageId> failure = Intercept([&] { scanned = ScanNumber(text, 0); });
+    EXPECT_FALSE(failure) << Shown(text);
+    if (failure) return true;
+    EXPECT_EQ(Hex(scanned.value.Bits()), Hex(plain->Bits())) << Shown(text);
+    EXPECT_EQ(text.find_first_not_of(' ', scanned.end), std::string_view::npos) << Shown(text);
+    return true;
+  };
+  for (const auto& [text, taken] : shapes) EXPECT_EQ(check(text), taken) << Shown(text);
+
+  std::mt19937_64 rng(7);
+  constexpr std::string_view kAlphabet = "0123456789012345678901234567890123456789.. -E&";
+  int taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(rng() % 19, ' ');
+    for (char& c : text) c = kAlphabet[rng() % kAlphabet.size()];
+    taken += check(text) ? 1 : 0;
+  }
+  EXPECT_GT(taken, 1000);  // the random texts reach the plain form often
+}
+
 // ---------------------------------------------------------------------------------------------
 // The decimal conversion at its boundaries.
 
