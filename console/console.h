@@ -75,6 +75,11 @@ void PrintReal(Console& console, Real value);
 
 // Ends the current line first when an item of length characters does not fit in the rest of it.
 void FitOnLine(Console& console, int length);
+// Whether FitOnLine would end the line for an item of length characters.
+bool EndsLineToFit(const ConsoleState& state, int length);
+// Bytes to a redirected standard output: put straight into its buffer's room when they fit there,
+// else written through the platform (the same bytes either way).
+void PutOut(Console& console, std::string_view bytes);
 // Each character in order, with no fit test and no line end.
 void WriteText(Console& console, std::string_view text);
 void WriteChar(Console& console, unsigned char character);

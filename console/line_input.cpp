@@ -466,17 +466,21 @@ bool TakePlainAnswer(Console& console, Real& target) {
       WriteText(console, kPrompt);
     return false;
   }
+  // The prompt when it waited, the line with its carriage return as they stand in the read-ahead,
+  // the line feed: straight into standard output's room when they fit there.
+  const std::size_t size = (known ? kPrompt.size() : 0) + *length + 2;
+  OutputRoom& room = console.platform.StandardOutputRoom();
   char text[kPrompt.size() + kLongestEntry + 2];
-  std::size_t size = 0;
-  if (known) {
-    std::copy(kPrompt.begin(), kPrompt.end(), text);
-    size = kPrompt.size();
-  }
-  std::copy_n(input.data(), *length, text + size);
-  size += *length;
-  text[size++] = '\r';
-  text[size++] = '\n';
-  console.platform.WriteStandardOutput(std::string_view(text, size));
+  char* const to = RoomLeft(room) >= size ? room.next : text;
+  const std::size_t at = known ? kPrompt.size() : 0;
+  if (known)
+    CopyShort(to, kPrompt.data(), kPrompt.size());
+  CopyBytes(to + at, input.substr(0, *length + 1));
+  to[size - 1] = '\n';
+  if (to == room.next)
+    room.next += size;
+  else
+    console.platform.WriteStandardOutput(std::string_view(text, size));
   state.outputColumn = 1;
   console.platform.TakeStandardInput(*length + 1);
   state.inputLeft = input.size() - (*length + 1);

@@ -92,12 +92,21 @@ int OutputColumnFromZero(const ConsoleState& state) {
   return (state.toStandardOutput ? state.outputColumn : state.cursorColumn) - 1;
 }
 
-void FitOnLine(Console& console, int length) {
-  const int c = OutputColumnFromZero(console.state);
-  const int w = console.state.lineWidth;
+bool EndsLineToFit(const ConsoleState& state, int length) {
+  const int c = OutputColumnFromZero(state);
+  const int w = state.lineWidth;
   const bool fits = length < 256 && c <= w && length <= w - c;
-  if (!fits && c > 0)
+  return !fits && c > 0;
+}
+
+void FitOnLine(Console& console, int length) {
+  if (EndsLineToFit(console.state, length))
     EndLine(console);
+}
+
+void PutOut(Console& console, std::string_view bytes) {
+  if (!PutInRoom(console.platform.StandardOutputRoom(), bytes))
+    console.platform.WriteStandardOutput(bytes);
 }
 
 void ShowFirstOutput(Console& console) {
@@ -125,7 +134,7 @@ void WriteChar(Console& console, unsigned char character) {
   ConsoleState& state = console.state;
   if (state.toStandardOutput) {
     const char byte = static_cast<char>(character);
-    console.platform.WriteStandardOutput(std::string_view(&byte, 1));
+    PutOut(console, std::string_view(&byte, 1));
     ++state.outputColumn;
     return;
   }
@@ -139,7 +148,7 @@ void WriteChar(Console& console, unsigned char character) {
 
 void WriteText(Console& console, std::string_view text) {
   if (console.state.toStandardOutput) {  // one buffered write: the same bytes as char by char
-    console.platform.WriteStandardOutput(text);
+    PutOut(console, text);
     console.state.outputColumn += static_cast<int>(text.size());
     return;
   }
@@ -163,7 +172,7 @@ void WriteText(Console& console, std::string_view text) {
 void EndLine(Console& console) {
   ConsoleState& state = console.state;
   if (state.toStandardOutput) {
-    console.platform.WriteStandardOutput("\r\n");
+    PutOut(console, "\r\n");
     state.outputColumn = 1;
     return;
   }
@@ -181,6 +190,22 @@ void PrintTextLine(Console& console, std::string_view text) {
 }
 
 void PrintReal(Console& console, Real value) {
+  ConsoleState& state = console.state;
+  OutputRoom& room = console.platform.StandardOutputRoom();
+  if (state.toStandardOutput && RoomLeft(room) >= kLongestRealText + 3) {
+    // The number and its blank formatted straight into standard output's room, and there taken
+    // with the line end when it fits on the line as it stands: the bytes of the way below. Bytes
+    // past the room's next are not output, so a number that does not fit is left there unused.
+    std::size_t length = FormatRealInto(value, room.next);
+    room.next[length++] = ' ';
+    if (!EndsLineToFit(state, static_cast<int>(length))) {
+      room.next[length++] = '\r';
+      room.next[length++] = '\n';
+      room.next += length;
+      state.outputColumn = 1;
+      return;
+    }
+  }
   char text[kLongestRealText + 3];  // the number, its blank and room for the line end
   std::size_t length = FormatRealInto(value, text);
   text[length++] = ' ';

@@ -10,6 +10,7 @@
 
 #include "platform/key.h"
 #include "platform/memory.h"
+#include "platform/output_room.h"
 
 namespace velmoras {
 
@@ -78,6 +79,9 @@ class Platform : public BlockAllocator {
   virtual bool ConsoleIsControlling() { return true; }
   // Buffered; a failed write is ignored. Flushed before every read and at the end of the run.
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
+  // The room left in standard output's buffer, for bytes put straight into it (OutputRoom): always
+  // empty on a platform that offers none.
+  OutputRoom& StandardOutputRoom() { return outputRoom_; }
   virtual void FlushStandardOutput() = 0;
   // The bytes of standard input read ahead and not yet taken, at least one while the stream goes
   // on: when none are left, standard output is flushed and more is read, waiting as long as needed.
@@ -134,6 +138,9 @@ class Platform : public BlockAllocator {
   virtual bool KeyWaiting() = 0;     // a key was typed and not yet read
   virtual void DiscardTypeAhead() = 0;
   virtual void Sleep(int milliseconds) = 0;
+
+ protected:
+  OutputRoom outputRoom_;  // what StandardOutputRoom gives; the platform keeps it
 };
 
 }  // namespace velmoras

@@ -88,8 +88,11 @@ bool PosixPlatform::SetUpFloatingPoint() {
 MemoryReport PosixPlatform::ReserveMemory() {
   if (!input_)
     input_.reset(new (std::nothrow) char[kInputChunk]);
-  if (!output_)
+  if (!output_) {
     output_.reset(new (std::nothrow) char[kOutputChunk]);
+    outputRoom_.next = output_.get();
+    OpenRoom();
+  }
   if (!output_)
     return MemoryReport::NoRoomForDataArea;
   if (!input_ || !terminal_.Reserve())
@@ -116,72 +119,41 @@ bool PosixPlatform::StandardOutputIsPipe() {
 
 bool PosixPlatform::PlainTerminal() {
   FlushStandardOutput();  // a question asked must follow what start-up has written
+  CloseRoom();
   return terminal_.Plain();
 }
-
-namespace {
-
-// Copies size bytes, at most 32, as two overlapping blocks of a fixed size (each copy of a fixed
-// size is a load and a store in place): the program's writes are mostly this short, and a call
-// of the library's copy costs more than the copying.
-void CopyShort(char* to, const char* from, std::size_t size) {
-  auto blocks = [&]<std::size_t kBlock>() {
-    char first[kBlock];
-    char last[kBlock];
-    std::memcpy(first, from, kBlock);
-    std::memcpy(last, from + size - kBlock, kBlock);
-    std::memcpy(to, first, kBlock);
-    std::memcpy(to + size - kBlock, last, kBlock);
-  };
-  if (size >= 16)
-    blocks.template operator()<16>();
-  else if (size >= 8)
-    blocks.template operator()<8>();
-  else if (size >= 4)
-    blocks.template operator()<4>();
-  else if (size > 0) {  // 1 to 3 bytes: the first, the middle and the last
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
-}
-
-}  // namespace
 
 void PosixPlatform::WriteStandardOutput(std::string_view bytes) {
   // The usual case: nothing drawn to flush first, and the buffer neither flushed before nor full
   // after, so the bytes are only copied.
-  if (terminal_.Idle() && output_ && bytes.size() < kOutputChunk - outputSize_) {
-    char* const to = output_.get() + outputSize_;
-    if (bytes.size() <= 32)
-      CopyShort(to, bytes.data(), bytes.size());
-    else
-      std::memcpy(to, bytes.data(), bytes.size());
-    outputSize_ += bytes.size();
-    return;
-  }
-  WriteStandardOutputSlowly(bytes);
+  if (!PutInRoom(outputRoom_, bytes))
+    WriteStandardOutputSlowly(bytes);
 }
 
 [[gnu::noinline]] void PosixPlatform::WriteStandardOutputSlowly(std::string_view bytes) {
   terminal_.Flush();  // what was drawn comes before what follows it on the same terminal
   const std::size_t capacity = output_ ? kOutputChunk : 0;
-  if (outputSize_ + bytes.size() > capacity)
+  if (OutputSize() + bytes.size() > capacity)
     FlushStandardOutput();
   if (bytes.size() > capacity) {  // larger than the buffer (or no buffer): written at once
     WriteOut(bytes);
   } else {
-    std::copy(bytes.begin(), bytes.end(), output_.get() + outputSize_);
-    outputSize_ += bytes.size();
+    outputRoom_.next = std::copy(bytes.begin(), bytes.end(), outputRoom_.next);
   }
-  if (outputSize_ == kOutputChunk)
+  if (OutputSize() == kOutputChunk)
     FlushStandardOutput();
+  OpenRoom();
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  WriteOut(std::string_view(output_.get(), outputSize_));  // on a failure the rest is dropped
-  outputSize_ = 0;
+  WriteOut(std::string_view(output_.get(), OutputSize()));  // on a failure the rest is dropped
+  outputRoom_.next = output_.get();
   terminal_.Flush();
+  OpenRoom();
+}
+
+void PosixPlatform::OpenRoom() {
+  outputRoom_.end = output_ && terminal_.Idle() ? output_.get() + kOutputChunk - 1 : outputRoom_.next;
 }
 
 void PosixPlatform::WriteOut(std::string_view bytes) {
@@ -231,6 +203,7 @@ ScreenSize PosixPlatform::ScreenGeometry() { return terminal_.Size(); }
 ScreenChange PosixPlatform::TakeScreenChange() { return terminal_.TakeScreenChange(); }
 ScreenPosition PosixPlatform::ScreenCursor() {
   FlushStandardOutput();  // the answer must count what start-up has already written
+  CloseRoom();
   return terminal_.Cursor();
 }
 void PosixPlatform::PutCell(ScreenPosition at, std::uint8_t character, TextColour colour) {
@@ -260,12 +233,14 @@ void PosixPlatform::HideCursor() {
 void PosixPlatform::TakeOverConsole(int windowBottom) {
   if (terminal_.Present() && (StandardInputIsConsole() || StandardOutputIsConsole())) {
     FlushStandardOutput();
+    CloseRoom();
     terminal_.TakeOver(windowBottom);
   }
 }
 void PosixPlatform::TakeOverKeyboard() {
   if (terminal_.Present() && StandardInputIsConsole()) {
     FlushStandardOutput();
+    CloseRoom();
     terminal_.TakeOverKeys();
   }
 }
@@ -275,16 +250,19 @@ void PosixPlatform::EchoOnTerminal(std::string_view bytes) {
 }
 void PosixPlatform::GiveBackConsole(ScreenPosition at) {
   FlushStandardOutput();
+  CloseRoom();
   terminal_.GiveBack(at);
 }
 
 void PosixPlatform::BeforeDrawing() {
-  if (outputSize_ != 0)  // what went to standard output comes before what is drawn after it
+  if (OutputSize() != 0)  // what went to standard output comes before what is drawn after it
     FlushStandardOutput();
+  CloseRoom();
 }
 
 Key PosixPlatform::ReadKey() {
   FlushStandardOutput();
+  CloseRoom();
   return terminal_.ReadKey();
 }
 bool PosixPlatform::KeyWaiting() { return terminal_.KeyWaiting(); }

@@ -73,15 +73,21 @@ class PosixPlatform final : public Platform {
   void WriteStandardOutputSlowly(std::string_view bytes);
   // Writes bytes to standard output now, noting the first failure that is to be reported.
   void WriteOut(std::string_view bytes);
+  // Bytes of output_ waiting: those before the room.
+  std::size_t OutputSize() const { return output_ ? static_cast<std::size_t>(outputRoom_.next - output_.get()) : 0; }
+  // The room is open, to one byte short of the buffer's end (a full buffer is written at once), only
+  // while nothing drawn waits; it is closed before the terminal is handed anything, since whatever
+  // the terminal is asked may leave drawing waiting.
+  void OpenRoom();
+  void CloseRoom() { outputRoom_.end = outputRoom_.next; }
 
   bool (*setUpArithmetic_)();    // the numeric model's set-up
   StandardStreamsOpen streams_;  // first: before the terminal is opened
   Terminal terminal_;
   static constexpr std::size_t kOutputChunk = 1 << 16;
   // Standard output not yet written, kOutputChunk bytes (ReserveMemory); without it every write
-  // goes out at once.
+  // goes out at once. Its bytes up to outputRoom_.next wait to be written.
   std::unique_ptr<char[]> output_;
-  std::size_t outputSize_ = 0;  // bytes of output_ waiting
   int outputError_ = 0;         // errno of the first reported failure of a write; 0: none
   bool outputTerminal_ = false; // standard output was a terminal at start: its hang-up is no failure
   static constexpr std::size_t kInputChunk = 1 << 16;

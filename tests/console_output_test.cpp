@@ -91,5 +91,34 @@ TEST(StandardOutput, WritesBytesWithCrLfAndKeepsLongTextsOnOneLine) {
   EXPECT_EQ(platform.screen[0], std::string(20, ' '));  // the screen is left alone
 }
 
+// Output put straight into standard output's buffer, in a room of any size, is the bytes written
+// through the platform: numbers that fit on the line as it stands and numbers that do not (a line
+// end first), texts, characters and line ends, in a room too small for them or filling it exactly.
+TEST(StandardOutput, TheRoomInTheBufferTakesTheSameBytes) {
+  auto write = [](FakePlatform& platform, int columns) {
+    platform.SetSize(columns, 25);
+    Console console{platform};
+    OpenConsole(console);
+    for (const float value : {1.0f, -32766.0f, 12345678.0f, 0.019f, -1.5e-20f}) {
+      PrintText(console, "COORDENADA X NUDO#");
+      PrintReal(console, Real::FromFloat(value));
+      PrintReal(console, Real::FromFloat(value));
+      WriteChar(console, '?');
+      WriteText(console, " 12.5");
+      EndLine(console);
+    }
+    return platform.Output();
+  };
+  for (const int columns : {80, 24, 12}) {
+    FakePlatform through;
+    const std::string expected = write(through, columns);
+    for (const std::size_t room : {1, 3, 15, 16, 17, 40, 4096}) {
+      FakePlatform straight;
+      straight.OfferRoom(room);
+      EXPECT_EQ(write(straight, columns), expected) << columns << " columns, room " << room;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmoras

@@ -80,7 +80,23 @@ class FakePlatform : public Platform {
   bool StandardOutputIsConsole() override { return outputIsConsole; }
   bool StandardOutputIsPipe() override { return outputIsPipe; }
   bool PlainTerminal() override { return plainTerminal; }
-  void WriteStandardOutput(std::string_view bytes) override { output.append(bytes); }
+  // A room of size bytes for output put straight into the buffer (none at first): what is put there
+  // joins output at the next write through the platform, or at Output(). A byte stored past the
+  // room's end shows in output as "<past the room>".
+  void OfferRoom(std::size_t size) {
+    roomSize_ = size;
+    roomBuffer_.assign(size + kRoomGuard, kGuardByte);
+    OpenFakeRoom();
+  }
+  // Everything written to standard output.
+  const std::string& Output() {
+    TakeRoom();
+    return output;
+  }
+  void WriteStandardOutput(std::string_view bytes) override {
+    TakeRoom();
+    output.append(bytes);
+  }
   void FlushStandardOutput() override {}
   std::string_view StandardInputAhead() override {
     return std::string_view(input).substr(inputRead);
@@ -137,7 +153,22 @@ class FakePlatform : public Platform {
   }
 
  private:
+  static constexpr std::size_t kRoomGuard = 16;
+  static constexpr char kGuardByte = '\x5a';
+  void OpenFakeRoom() { outputRoom_ = {roomBuffer_.data(), roomBuffer_.data() + roomSize_}; }
+  void TakeRoom() {
+    if (roomBuffer_.empty())
+      return;
+    output.append(roomBuffer_.data(), outputRoom_.next);
+    if (roomBuffer_.find_first_not_of(kGuardByte, roomSize_) != std::string::npos)
+      output += "<past the room>";
+    roomBuffer_.assign(roomSize_ + kRoomGuard, kGuardByte);
+    OpenFakeRoom();
+  }
+
   std::vector<void*> blocks_;
+  std::string roomBuffer_;
+  std::size_t roomSize_ = 0;
 };
 
 // Text typed on the keyboard, one key per character.

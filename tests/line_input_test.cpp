@@ -188,7 +188,7 @@ class InputInRuns : public testing::FakePlatform {
   std::vector<std::string> outputAtReads;
   std::string_view StandardInputAhead() override {
     if (inputRead == runEnd_) {
-      outputAtReads.push_back(output);
+      outputAtReads.push_back(Output());
       runEnd_ = std::min(input.size(), inputRead + run);
     }
     return std::string_view(input).substr(inputRead, runEnd_ - inputRead);
@@ -229,16 +229,19 @@ TEST(RedirectedLine, AnswersTakenWholeAreTheLineEditorsBytes) {
   for (const std::size_t run : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
                                 std::size_t{8}, std::size_t{9}, std::size_t{16}, std::size_t{255},
                                 std::size_t{256}, std::size_t{257}, std::size_t{1} << 16}) {
-    InputInRuns taken, edited;
-    taken.input = edited.input = input;
-    taken.run = edited.run = run;
-    EXPECT_EQ(ReadAnswers(taken, false), ReadAnswers(edited, true)) << run;
-    EXPECT_EQ(taken.output, edited.output) << run;
-    EXPECT_EQ(taken.inputRead, edited.inputRead) << run;
-    EXPECT_EQ(taken.outputAtReads, edited.outputAtReads) << run;
-    for (std::string before : taken.outputAtReads) {  // the prompt, and any bells of the line
-      before.erase(before.find_last_not_of('\a') + 1);
-      EXPECT_TRUE(before.ends_with("? ")) << run << ": " << before.size();
+    for (const std::size_t room : {0, 5, 16, 300}) {  // output put straight into a buffer, or not
+      InputInRuns taken, edited;
+      taken.input = edited.input = input;
+      taken.run = edited.run = run;
+      taken.OfferRoom(room);
+      EXPECT_EQ(ReadAnswers(taken, false), ReadAnswers(edited, true)) << run;
+      EXPECT_EQ(taken.Output(), edited.output) << run << " " << room;
+      EXPECT_EQ(taken.inputRead, edited.inputRead) << run;
+      EXPECT_EQ(taken.outputAtReads, edited.outputAtReads) << run << " " << room;
+      for (std::string before : taken.outputAtReads) {  // the prompt, and any bells of the line
+        before.erase(before.find_last_not_of('\a') + 1);
+        EXPECT_TRUE(before.ends_with("? ")) << run << ": " << before.size();
+      }
     }
   }
   testing::FakePlatform plain;  // all of it read ahead at once
