@@ -191,9 +191,9 @@ std::size_t PutWhole(char* out, bool negative, std::uint32_t whole) {
   return digits + 1;
 }
 
-}  // namespace
-
-std::size_t FormatRealInto(Real value, char* out) {
+// FormatRealInto for every value but the whole numbers from 1 to 9999999; on its own, so that the
+// whole numbers, written most, are not slowed by what it needs.
+[[gnu::noinline]] std::size_t FormatNotWhole(Real value, char* out) {
   const std::uint32_t bits = value.Bits();
   const std::uint32_t field = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7FFFFF;
@@ -203,17 +203,6 @@ std::size_t FormatRealInto(Real value, char* out) {
   // of its own rather than digits, so that nothing here reads past its tables.
   if (field == 0xFF) return Put(out, fraction != 0 ? " NAN" : negative ? "-INF" : " INF");
   if (field == 0 && fraction == 0) return Put(out, " 0");  // both zeros take the blank
-
-  // A whole number from 1 to 9999999 has at most 7 digits, so both roundings leave it as it is,
-  // and with at most 7 digits before the point and none after it the notation is fixed: the
-  // text is the sign and the number's decimal digits, which the general path would also write.
-  if (field >= 127 && field <= 150) {
-    const int below = 150 - static_cast<int>(field);  // bits of the significand below the point
-    const std::uint32_t significand = fraction | 0x800000;
-    const std::uint32_t whole = significand >> below;
-    if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000)
-      return PutWhole(out, negative, whole);
-  }
 
   // General path: digits and exponent, then the text in its notation.
   const U64 m = field == 0 ? fraction : fraction | 0x800000;
@@ -261,6 +250,24 @@ std::size_t FormatRealInto(Real value, char* out) {
     text[length++] = static_cast<char>('0' + magnitude % 10);
   }
   return static_cast<std::size_t>(length);
+}
+
+}  // namespace
+
+std::size_t FormatRealInto(Real value, char* out) {
+  // A whole number from 1 to 9999999 has at most 7 digits, so both roundings leave it as it is,
+  // and with at most 7 digits before the point and none after it the notation is fixed: the
+  // text is the sign and the number's decimal digits, which the general path would also write.
+  const std::uint32_t bits = value.Bits();
+  const std::uint32_t field = (bits >> 23) & 0xFF;
+  if (field >= 127 && field <= 150) {
+    const int below = 150 - static_cast<int>(field);  // bits of the significand below the point
+    const std::uint32_t significand = (bits & 0x7FFFFF) | 0x800000;
+    const std::uint32_t whole = significand >> below;
+    if ((significand & ((std::uint32_t{1} << below) - 1)) == 0 && whole < 10'000'000)
+      return PutWhole(out, (bits >> 31) != 0, whole);
+  }
+  return FormatNotWhole(value, out);
 }
 
 std::string FormatReal(Real value) {

@@ -278,20 +278,23 @@ struct PlainDigits {
 };
 
 PlainDigits ReadPlainDigits(const char* at, const char* end) {
-  PlainDigits plain;
-  plain.negative = at != end && *at == '-';
-  at += plain.negative ? 1 : 0;
+  const bool negative = at != end && *at == '-';
+  at += negative ? 1 : 0;
   const char* const first = at;
   const char* point = nullptr;
+  std::uint64_t digits = 0;  // in a register through the loop, not in the result
   for (; at != end; ++at) {
     const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
     if (digit < 10)
-      plain.digits = plain.digits * 10 + digit;
+      digits = digits * 10 + digit;
     else if (*at == '.' && point == nullptr)
       point = at;
     else
       break;
   }
+  PlainDigits plain;
+  plain.negative = negative;
+  plain.digits = digits;
   plain.count = static_cast<int>(at - first) - (point != nullptr ? 1 : 0);
   plain.places = point != nullptr ? static_cast<int>(at - point) - 1 : 0;
   plain.stop = at;

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "console/number_format.h"
+#include "numeric_testing.h"
 
 namespace velmoras {
 namespace {
@@ -164,6 +166,30 @@ constexpr Case kLayout[] = {
 };
 
 TEST(FormatReal, FixedLayout) { ExpectAll(std::begin(kLayout), std::end(kLayout)); }
+
+// Every whole number of up to 7 digits, either sign, is its sign position and its decimal digits
+// (under emulation, those from 100000 on in a stride prime to 10); the next Reals are no longer
+// written as whole numbers.
+TEST(FormatReal, EveryWholeNumberOfUpToSevenDigits) {
+  const std::uint64_t shrink = 10'000'000 / testing::RandomCount(10'000'000);
+  const std::uint32_t stride = shrink <= 1 ? 1 : static_cast<std::uint32_t>(10 * shrink + 1);
+  int failures = 0;
+  char text[kLongestRealText];
+  char expected[16];
+  for (std::uint32_t whole = 1; whole < 10'000'000 && failures < 10;
+       whole += whole < 100'000 ? 1 : stride) {
+    for (const bool negative : {false, true}) {
+      const float value = negative ? -static_cast<float>(whole) : static_cast<float>(whole);
+      const std::size_t length = FormatRealInto(Real::FromFloat(value), text);
+      const int size = std::snprintf(expected, sizeof expected, "%c%u", negative ? '-' : ' ', whole);
+      if (std::string_view(text, length) != std::string_view(expected, static_cast<std::size_t>(size)))
+        ADD_FAILURE() << whole << (negative ? " negative" : "") << ": " << std::string(text, length)
+                      << ", not " << expected << " (" << ++failures << ")";
+    }
+  }
+  EXPECT_EQ(FormatReal(Real::FromFloat(10'000'000.0f)), " 1E+07");
+  EXPECT_EQ(FormatReal(Real::FromFloat(-10'000'001.0f)), "-1E+07");
+}
 
 }  // namespace
 }  // namespace velmoras
