@@ -47,19 +47,14 @@ struct Powers {
 };
 Powers PowersOf(Real v) { return {Power(v, 2), Power(v, 3)}; }
 
-// v's square and cube as products: those carried from the last edge's end node when they are of the
-// same bits, else formed.
-ProductPowers TakenOverOrFormed(Real v, const ProductPowers& carried) {
-  return carried.base.Bits() == v.Bits() ? carried : ProductPowersOf(v);
-}
-
 }  // namespace
 
 // An edge's statements 61 to 66, the products way (numeric/products_way.h): the same statements with
-// the squares and cubes as products, each value with its size; the stores are made, all six, only
-// when each is certain to be the Power way's. Nothing on this way faults.
-bool EdgeMomentsByProducts(Section& s, const ProductPowers& px1, const ProductPowers& px2,
-                           const ProductPowers& py1, const ProductPowers& py2) {
+// the squares and cubes of the edge's coordinates as products, each value with its size; the stores
+// are made, all six, only when each is certain to be the Power way's. Nothing on this way faults.
+bool EdgeMomentsByProducts(Section& s) {
+  const ProductPowers px1 = ProductPowersOf(s.x1), px2 = ProductPowersOf(s.x2);
+  const ProductPowers py1 = ProductPowersOf(s.y1), py2 = ProductPowersOf(s.y2);
   const Common x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
   CertainStores stored;
   const Real areaQy = stored(((y2 - y1) * ((px1.square + x1 * x2) + px2.square)) / 6 + s.areaQy);
@@ -99,8 +94,8 @@ namespace {
 // One area's six sums over its edges (the area, the first moments, the second moments). The edge's
 // statements take the unchecked path: their operands are Reals, the powers of Reals and small whole
 // numbers (numeric/unchecked.h); each store still faults on overflow. Statements 61 to 66 go the
-// products way when it is certain, else the Power way; an edge's end node is the next edge's start
-// node, whose products are then taken over.
+// products way when it is certain, else the Power way. (The products are formed afresh for each edge:
+// two multiplications cost less than taking over the last edge's through memory.)
 void IntegrateArea(Run& run, Section& s) {
   const StatementMark at{run.state};
   at(46); s.areaA = 0;
@@ -111,20 +106,15 @@ void IntegrateArea(Run& run, Section& s) {
   at(51); s.areaIxy = 0;
   at(52); const Real edgeLimit = (s.nodeCount[s.areaIndex] + (-1)) + s.firstSlot;
   at(53); s.edgeSlot = s.firstSlot;
-  ProductPowers px2 = ProductPowersOf(0), py2 = ProductPowersOf(0);  // the last edge's end node's
   for (;;) {
     at(54); if (ExceedsLimit(s.edgeSlot, edgeLimit)) break;
     at(56); s.x1 = s.nodeX[s.edgeSlot];
     at(57); s.x2 = s.nodeX[s.edgeSlot + 1];
     at(58); s.y1 = s.nodeY[s.edgeSlot];
     at(59); s.y2 = s.nodeY[s.edgeSlot + 1];
-    const ProductPowers px1 = TakenOverOrFormed(s.x1, px2);
-    const ProductPowers py1 = TakenOverOrFormed(s.y1, py2);
-    px2 = ProductPowersOf(s.x2);
-    py2 = ProductPowersOf(s.y2);
     const Unchecked x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
     at(60); s.areaA = ((x1 - x2) * (y1 + y2)) / 2 + s.areaA;
-    if (!EdgeMomentsByProducts(s, px1, px2, py1, py2))
+    if (!EdgeMomentsByProducts(s))
       EdgeMomentsByPower(run.state, s);
     at(67); s.areaIxy = ((x1 - x2) * (x2 * s.f1 + x1 * s.f2)) / 72 + s.areaIxy;
     at(55); s.edgeSlot = s.edgeSlot + 1;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "numeric/array.h"
-#include "numeric/products_way.h"
 #include "numeric/real.h"
 
 namespace velmoras {
@@ -54,12 +53,11 @@ inline constexpr int kCentroid = 82;        // xc = totalQy / totalA, the sectio
 }  // namespace statement
 
 // An edge's statements 61 to 66 (the first and second moments and the product of inertia's two partial
-// sums), from the edge's coordinates in s and the sums so far, either way. The products way takes the
-// squares and cubes of x1, x2, y1 and y2 in that order (ProductPowersOf), stores the six results and
-// returns true when each store is certain to be the Power way's; else it stores nothing and returns
-// false. The Power way marks each statement in state as it goes, and faults as the routine does.
-bool EdgeMomentsByProducts(Section& s, const ProductPowers& px1, const ProductPowers& px2,
-                           const ProductPowers& py1, const ProductPowers& py2);
+// sums), from the edge's coordinates in s and the sums so far, either way. The products way stores the
+// six results and returns true when each store is certain to be the Power way's; else it stores
+// nothing and returns false. The Power way marks each statement in state as it goes, and faults as the
+// routine does.
+bool EdgeMomentsByProducts(Section& s);
 void EdgeMomentsByPower(RunState& state, Section& s);
 
 // Runs the routine from the title line to the last result line. Every failure unwinds from the

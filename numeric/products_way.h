@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 #include "numeric/real.h"
 #include "numeric/store_margin.h"
@@ -84,7 +85,6 @@ struct Bounded {
 // A Real's square and cube on the products way, with their sizes (|b|^2 exact in binary64, |b|^3
 // rounded once).
 struct ProductPowers {
-  Real base;
   Bounded square, cube;
 };
 inline ProductPowers ProductPowersOf(Real b) {
@@ -92,18 +92,18 @@ inline ProductPowers ProductPowersOf(Real b) {
   const Extended square = UncheckedMultiply(base, base);
   const double magnitude = std::fabs(static_cast<double>(b.ToFloat()));
   const double squareSize = magnitude * magnitude;
-  return {b, {square, squareSize}, {UncheckedMultiply(square, base), squareSize * magnitude}};
+  return {{square, squareSize}, {UncheckedMultiply(square, base), squareSize * magnitude}};
 }
 
 // The factor of the size that bounds |R_P - R_Q| with room to spare (above: the bound is below 2^-56.1).
 inline constexpr double kProductsWayFactor = 0x1p-53;
 
-// True when v's store is certain to be the store that the Power way's value would make (neither
-// faulting); false when that is not certain: then the statement must be evaluated the Power way.
-inline bool StoreIsCertain(const Bounded& v) {
+// v's store when it is certain to be the store that the Power way's value would make (neither
+// faulting); nothing when that is not certain: then the statement must be evaluated the Power way.
+inline std::optional<float> CertainStore(const Bounded& v) {
   if (!(v.size >= 0x1p-1000 && v.size <= 0x1p1000))  // outside what the statements form: not trusted
-    return false;
-  return StoresAlike(v.value, kProductsWayFactor * v.size);
+    return std::nullopt;
+  return StoreIfAlike(v.value, kProductsWayFactor * v.size);
 }
 
 // The stores of a few statements on the products way, one value at a time: each gives its value's
@@ -113,8 +113,9 @@ struct CertainStores {
   bool allCertain = true;
 
   Real operator()(const Bounded& v) {
-    if (StoreIsCertain(v)) [[likely]]
-      return Real(v.value);
+    const std::optional<float> store = CertainStore(v);
+    if (store) [[likely]]
+      return Real::FromFloat(*store);
     allCertain = false;
     return Real();
   }

@@ -1,18 +1,19 @@
 // The store's margin: whether every value within a distance of an Extended value stores to the same
-// Real as it does, none of them faulting. What lets a statement evaluated another way, whose value is
-// known only to within a bound, take its store from that value.
+// Real as it does, none of them faulting, and then that store. What lets a statement evaluated another
+// way, whose value is known only to within a bound, take its store from that value.
 #pragma once
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "numeric/real.h"
 
 namespace velmoras {
 
-// True when every value v with |v - value| <= radius (radius >= 0) stores to the same Real as value
-// and no such v faults; false when that is not certain (a false answer says nothing).
+// value's store when every value v with |v - value| <= radius (radius >= 0) stores to the same Real
+// as value and no such v faults; nothing when that is not certain (which says nothing more).
 //
 // Why it holds. The store rounds to nearest even, so values store alike on an interval exactly when no
 // rounding boundary lies inside it: the boundaries are the midpoints between neighbouring Reals (a
@@ -33,11 +34,11 @@ namespace velmoras {
 // The radius is scaled to units by a product with a power of two, exact wherever the comparison can
 // turn (near a whole number from 1 to 2^39, a normal binary64), so the comparison is exact; a radius
 // that is not a number, or too large to scale, compares false.
-inline bool StoresAlikeByFields(Extended value, double radius) {
+inline std::optional<float> StoreIfAlikeByFields(Extended value, double radius) {
   const ExtendedFields fields = FieldsOf(value);
   const int exponent = static_cast<int>(fields.biasedExponent) - kExtendedBias;  // |value| in [2^e, 2^(e+1))
   if (exponent < -125 || exponent > 126)
-    return false;
+    return std::nullopt;
   constexpr std::uint64_t kDropped = (std::uint64_t{1} << 40) - 1;  // the bits the store rounds away
   constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 39;
   const std::uint64_t low = fields.significand & kDropped;
@@ -46,42 +47,49 @@ inline bool StoresAlikeByFields(Extended value, double radius) {
   if ((fields.significand >> 40) == (std::uint64_t{1} << 23) && belowBinade < distance)
     distance = belowBinade;
   const double unitsPerValue = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 63 - exponent) << 52);
-  return radius * unitsPerValue < static_cast<double>(distance);
+  if (!(radius * unitsPerValue < static_cast<double>(distance)))
+    return std::nullopt;
+  return StoreToBinary32(value);
 }
 
-// The same question answered by Extended operations rather than the fields (where reading an Extended's
-// fields back is slow: the x87 unit's, just stored from a register). True only when StoresAlikeByFields
-// is, and as often but for a store that is a power of two (the room below it is taken on both sides).
+// The same question answered from value's nearest binary64 rather than from value's fields (where
+// reading an Extended's fields back is slow: the x87 unit's, just stored from a register). A store
+// only where StoreIfAlikeByFields gives one, and as often but within some 2^12 of value's last places
+// of a midpoint, and for a store that is a power of two (the room below it is taken on both sides).
 //
-// Why it holds. Let f be value's store, for |value| from 2^-125 up to, not including, 2^127, with
-// |f| in [2^e, 2^(e+1)): a normal Real (e from -125 to 127), its bits giving e. The midpoints next to
-// f lie 2^(e-24) from it, but 2^(e-25) below it when |f| = 2^e; take room = 2^(e-24), or 2^(e-25) for
-// such an f. rest = |value - f| is exact (a multiple of value's last place below 2^(e-24): at most 40
-// bits). A value v' within radius of value lies within rest + radius of f, so when rest + radius <
-// room it lies strictly between f's two midpoints and stores as f; the rounded sum is below room only
-// when the exact sum is (rounding to nearest is monotone, and room is a binary64 value). f's
-// neighbours are normal Reals, and |v'| < 2^127 + 2^103, below the store's limit. A radius that is
-// not a number, or infinite, compares false.
-inline bool StoresAlikeByOperations(Extended value, double radius) {
-  const Extended magnitude = Abs(value);
-  if (!(magnitude >= FromDouble(0x1p-125) && magnitude < FromDouble(0x1p127)))
-    return false;
-  const float nearest = StoreToBinary32(value);  // value's store, which cannot fault here
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(nearest);
+// Why it holds. Let d be value rounded once to binary64: |value - d| <= 2^-53 |d|. For |d| from
+// 2^-125 up to, not including, the store's limit 2^128 - 2^103 (a binary64 value), let f be d's
+// binary32: a normal Real with |f| in [2^e, 2^(e+1)), e from -125 to 127. The midpoints next to f lie 2^(e-24)
+// from it, but 2^(e-25) below it when |f| = 2^e (the largest Real's midpoint above is the limit
+// itself); take room = 2^(e-24), or 2^(e-25) for such an f, from f's bits. d - f is exact (a multiple
+// of d's last place below 2^(e-23)). A value v' within radius of value lies within reach = |d - f| +
+// 2^-53 |d| + radius of f, so when reach < room it lies strictly between f's two midpoints: it stores
+// as f (value too: f is value's store), and does not fault. The two binary64 additions that form
+// reach lose less than a relative 2^-52 of it, so reach formed below room (1 - 2^-50), a binary64
+// value, means reach itself below room. A radius that is not a number, or infinite, compares false.
+inline std::optional<float> StoreIfAlikeByBinary64(Extended value, double radius) {
+  const double nearest = NearestDouble(value);
+  const double magnitude = std::fabs(nearest);
+  if (!(magnitude >= 0x1p-125 && magnitude < 0x1.ffffffp127))  // 2^128 - 2^103
+    return std::nullopt;
+  const auto store = static_cast<float>(nearest);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(store);
   const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
   const int below = (bits & 0x7FFFFF) == 0 ? 25 : 24;  // a power of two: half as far below it
   const double room = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent - below) << 52);
-  const Extended rest = Abs(UncheckedSubtract(value, FromDouble(nearest)));
-  return UncheckedAdd(rest, FromDouble(radius)) < FromDouble(room);
+  const double reach = (std::fabs(nearest - static_cast<double>(store)) + magnitude * 0x1p-53) + radius;
+  if (!(reach < room * (1 - 0x1p-50)))
+    return std::nullopt;
+  return store;
 }
 
-// True when every value within radius of value stores to the same Real as it does, none faulting:
-// by the fields where reading them is free, else by the operations.
-inline bool StoresAlike(Extended value, double radius) {
+// value's store when every value within radius of value stores to the same Real, none faulting: by
+// the fields where reading them is free, else by the nearest binary64.
+inline std::optional<float> StoreIfAlike(Extended value, double radius) {
   if constexpr (kExtendedFieldsAreFree)
-    return StoresAlikeByFields(value, radius);
+    return StoreIfAlikeByFields(value, radius);
   else
-    return StoresAlikeByOperations(value, radius);
+    return StoreIfAlikeByBinary64(value, radius);
 }
 
 }  // namespace velmoras

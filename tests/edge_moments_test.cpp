@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "app/section.h"
@@ -77,8 +78,7 @@ Outcome RunBothWays(const Edge& e) {
     s->f1 = s->f2 = 0;
   }
   Outcome out;
-  out.byProducts = EdgeMomentsByProducts(*products, ProductPowersOf(e.x1), ProductPowersOf(e.x2),
-                                         ProductPowersOf(e.y1), ProductPowersOf(e.y2));
+  out.byProducts = EdgeMomentsByProducts(*products);
   out.productsStores = StoresOf(*products);
   RunState state;
   try {
@@ -116,7 +116,7 @@ Edge RandomEdge(std::mt19937_64& random) {
   const std::array<Bounded, 6> terms = ByProducts(e);
   for (int i = 0; i < 4; ++i) {
     const Extended term = terms[static_cast<std::size_t>(i)].value;
-    if (!StoreIsCertain(terms[static_cast<std::size_t>(i)]))
+    if (!CertainStore(terms[static_cast<std::size_t>(i)]).has_value())
       continue;  // too large or too small to store: left at zero
     switch (random() % 3) {
       case 0: break;
@@ -144,7 +144,7 @@ TEST(EdgeMoments, ProductsStayWellInsideTheirBoundAndCertifyPowersStores) {
       SCOPED_TRACE(::testing::Message() << "statement " << 61 + n);
       const long double distance = std::fabs(ToLongDouble(p[n].value) - ToLongDouble(q[n].value));
       ASSERT_LE(distance, static_cast<long double>(kProductsWayFactor * q[n].size) / 4);
-      if (StoreIsCertain(q[n])) {
+      if (CertainStore(q[n]).has_value()) {
         ASSERT_EQ(Hex32(Real(p[n].value).Bits()), Hex32(Real(q[n].value).Bits()));
       } else {
         allCertain = false;
@@ -180,7 +180,7 @@ TEST(EdgeMoments, ValueOnAMidpointGoesThePowerWay) {
   const Edge onMidpoint{1, 3, 2, 1365, 0, 0, 0, 0};
   const std::array<Bounded, 6> q = ByProducts(onMidpoint);
   EXPECT_EQ(ToLongDouble(q[4].value), 16785417.0L);
-  EXPECT_FALSE(StoreIsCertain(q[4]));
+  EXPECT_FALSE(CertainStore(q[4]).has_value());
   const Outcome out = RunBothWays(onMidpoint);
   EXPECT_FALSE(out.byProducts);
   EXPECT_EQ(out.powerFault, 0);
@@ -203,7 +203,7 @@ TEST(EdgeMoments, SumsNextToAMidpointGoThePowerWay) {
       const Extended term = ByProducts(e)[static_cast<std::size_t>(statement)].value;
       Real* const sums[] = {&e.areaQy, &e.areaQx, &e.areaIx, &e.areaIy};
       *sums[statement] = Negated(Real(term));
-      if (StoreIsCertain(ByProducts(e)[static_cast<std::size_t>(statement)]))
+      if (CertainStore(ByProducts(e)[static_cast<std::size_t>(statement)]).has_value())
         continue;
       ++declined;
       const Outcome out = RunBothWays(e);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "numeric/store_margin.h"
@@ -15,6 +16,7 @@
 namespace velmoras {
 namespace {
 
+using testing::Hex32;
 using testing::HexExtended;
 
 // The Extended of sign, exponent of the integer bit and 64-bit significand.
@@ -49,33 +51,39 @@ struct Case {
   const char* what;
   Extended value;
   double radius;
-  bool byFields, byOperations;
+  bool byFields, byBinary64;
 };
 
 TEST(StoreMargin, TurnsAtTheNearestMidpoint) {
   const std::uint64_t prefix = kTop | (std::uint64_t{0x123456} << 40);  // some 24-bit prefix
   const int e = 3;                                                      // units of 2^(e - 63)
   const double unit = TwoTo(e - 63);
+  const double slack = 4096 * unit;  // the binary64's way gives up less than this near a midpoint
+  const double far = 1e6 * unit;
   const Case cases[] = {
-      // A value 1000 units above or below a midpoint: true up to, not including, 1000 units.
-      {"above a midpoint, inside", Value(false, e, prefix | (kMid + 1000)), 999.5 * unit, true, true},
-      {"above a midpoint, reaching it", Value(false, e, prefix | (kMid + 1000)), 1000 * unit, false, false},
-      {"below a midpoint, inside", Value(false, e, prefix | (kMid - 1000)), 999 * unit, true, true},
-      {"below a midpoint, beyond", Value(false, e, prefix | (kMid - 1000)), 1001 * unit, false, false},
-      {"negative, inside", Value(true, e, prefix | (kMid - 1000)), 999 * unit, true, true},
-      {"negative, reaching it", Value(true, e, prefix | (kMid - 1000)), 1000 * unit, false, false},
+      // A value 10^6 units above or below a midpoint: true up to, not including, 10^6 units.
+      {"above a midpoint, inside", Value(false, e, prefix | (kMid + 1000000)), far - slack, true, true},
+      {"above a midpoint, within the slack", Value(false, e, prefix | (kMid + 1000000)), far - unit, true, false},
+      {"above a midpoint, reaching it", Value(false, e, prefix | (kMid + 1000000)), far, false, false},
+      {"below a midpoint, inside", Value(false, e, prefix | (kMid - 1000000)), far - slack, true, true},
+      {"below a midpoint, beyond", Value(false, e, prefix | (kMid - 1000000)), far + unit, false, false},
+      {"negative, inside", Value(true, e, prefix | (kMid - 1000000)), far - slack, true, true},
+      {"negative, reaching it", Value(true, e, prefix | (kMid - 1000000)), far, false, false},
       {"on a midpoint", Value(false, e, prefix | kMid), 0, false, false},
       {"a Real itself, radius 0", Value(false, e, prefix), 0, true, true},
       {"a Real itself, half the gap", Value(false, e, prefix), kMid * unit, false, false},
-      {"a Real itself, just under it", Value(false, e, prefix), (kMid - 1) * unit, true, true},
+      {"a Real itself, just under it", Value(false, e, prefix), (kMid - 1) * unit, true, false},
+      {"a Real itself, under it by the slack", Value(false, e, prefix), kMid * unit - slack, true, true},
       // A power of two: the midpoint below lies half as far (2^38 units) as the one above.
-      {"a power of two", Value(false, e, kTop), (TwoTo(38) - 1) * unit, true, true},
+      {"a power of two", Value(false, e, kTop), TwoTo(38) * unit - slack, true, true},
+      {"a power of two, within the slack", Value(false, e, kTop), (TwoTo(38) - 1) * unit, true, false},
       {"a power of two, reaching below", Value(false, e, kTop), TwoTo(38) * unit, false, false},
       {"5 units above a power of two", Value(false, e, kTop | 5), (TwoTo(38) + 4) * unit, true, false},
-      {"5 units above, the operations' room", Value(false, e, kTop | 5), (TwoTo(38) - 6) * unit, true, true},
+      {"5 units above, the binary64's room", Value(false, e, kTop | 5), (TwoTo(38) - 5) * unit - slack, true, true},
       {"5 units above, reaching below", Value(false, e, kTop | 5), (TwoTo(38) + 5) * unit, false, false},
       // Just below a power of two (its store): the nearest midpoint is the binade's last, 2^39 - 5 units.
-      {"5 units below a power of two", Value(false, e, ~std::uint64_t{0} - 4), (TwoTo(39) - 6) * unit, true, true},
+      {"5 units below a power of two", Value(false, e, ~std::uint64_t{0} - 4), (TwoTo(39) - 5) * unit - slack, true, true},
+      {"5 units below, within the slack", Value(false, e, ~std::uint64_t{0} - 4), (TwoTo(39) - 6) * unit, true, false},
       {"5 units below, reaching its midpoint", Value(false, e, ~std::uint64_t{0} - 4), (TwoTo(39) - 5) * unit, false, false},
       // The ends of the range: stores that are subnormal or near them, and near the overflow threshold.
       {"2^-125, the least binade taken", Value(false, -125, prefix), TwoTo(-125 - 63), true, true},
@@ -83,8 +91,11 @@ TEST(StoreMargin, TurnsAtTheNearestMidpoint) {
       {"a subnormal store", Value(false, -140, prefix), 0, false, false},
       {"below every Real", Value(false, -200, prefix), 0, false, false},
       {"2^126 binade", Value(false, 126, prefix), TwoTo(126 - 63), true, true},
-      {"2^127 binade: near the limit", Value(false, 127, prefix), 0, false, false},
-      {"the largest Real", Value(false, 127, 0xFFFFFF0000000000), 0, false, false},
+      // From 2^127 the fields decline; the binary64's way takes the room up to the limit, 2^103 above
+      // the largest Real.
+      {"2^127 binade", Value(false, 127, prefix), 0, false, true},
+      {"the largest Real", Value(false, 127, 0xFFFFFF0000000000), TwoTo(103) * 0.99, false, true},
+      {"the largest Real, reaching the limit", Value(false, 127, 0xFFFFFF0000000000), TwoTo(103), false, false},
       {"the overflow threshold", FromFields(kStoreLimit), 0, false, false},
       {"beyond every Real", Value(true, 200, prefix), 0, false, false},
       // Zeros, and radii that are not a distance.
@@ -96,9 +107,9 @@ TEST(StoreMargin, TurnsAtTheNearestMidpoint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.what << ": " << HexExtended(FieldsOf(c.value)) << " radius "
                                       << c.radius);
-    EXPECT_EQ(StoresAlikeByFields(c.value, c.radius), c.byFields);
-    EXPECT_EQ(StoresAlikeByOperations(c.value, c.radius), c.byOperations);
-    if (c.byFields && std::isfinite(c.radius)) {
+    EXPECT_EQ(StoreIfAlikeByFields(c.value, c.radius).has_value(), c.byFields);
+    EXPECT_EQ(StoreIfAlikeByBinary64(c.value, c.radius).has_value(), c.byBinary64);
+    if ((c.byFields || c.byBinary64) && std::isfinite(c.radius)) {
       EXPECT_TRUE(StoreAlikeByMpfr(c.value, c.radius));
     }
   }
@@ -123,12 +134,20 @@ TEST(StoreMargin, TrueOnlyWhereMpfrSaysSo) {
     const Extended v = Value((random() & 1) != 0, exponent, significand);
     const double units = std::ldexp(static_cast<double>(random() % (std::uint64_t{1} << 41)), -static_cast<int>(random() % 40));
     const double radius = units * TwoTo(exponent - 63);
-    const bool byFields = StoresAlikeByFields(v, radius), byOperations = StoresAlikeByOperations(v, radius);
-    if (!byFields && !byOperations)
+    const std::optional<float> byFields = StoreIfAlikeByFields(v, radius);
+    const std::optional<float> byBinary64 = StoreIfAlikeByBinary64(v, radius);
+    if (!byFields && !byBinary64)
       continue;
     SCOPED_TRACE(::testing::Message() << HexExtended(FieldsOf(v)) << " radius " << units << " units");
     ASSERT_TRUE(StoreAlikeByMpfr(v, radius));
-    EXPECT_TRUE(byFields);  // the operations' answer is never the only true one
+    const std::uint32_t store = std::bit_cast<std::uint32_t>(byFields ? *byFields : *byBinary64);
+    EXPECT_EQ(Hex32(store), Hex32(Real(v).Bits()));
+    if (byFields && byBinary64) {
+      EXPECT_EQ(Hex32(std::bit_cast<std::uint32_t>(*byBinary64)), Hex32(store));
+    }
+    if (exponent < 127) {
+      EXPECT_TRUE(byFields);  // below 2^127 the binary64's answer is never the only one
+    }
     ++trueAnswers;
   }
   EXPECT_GT(trueAnswers, count / 10);  // the draw reaches the true answers too
