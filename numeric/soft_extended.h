@@ -30,6 +30,15 @@ struct SoftExtended {
 
 inline constexpr int kSoftLeastQuantum = -16445;  // the exponent of the last place of a subnormal
 
+constexpr bool SoftIsFinite(SoftExtended v) { return v.Biased() != kExtendedInfinityBiased; }
+constexpr bool SoftIsZero(SoftExtended v) { return v.Biased() == 0 && v.significand == 0; }
+constexpr SoftExtended SoftNegate(SoftExtended v) {
+  return {v.significand, static_cast<std::uint16_t>(v.top ^ 0x8000)};
+}
+constexpr SoftExtended SoftAbs(SoftExtended v) {
+  return {v.significand, static_cast<std::uint16_t>(v.top & 0x7FFF)};
+}
+
 // The exact value negative * m * 2^exponent rounded once to the format (to nearest even; an
 // infinity beyond the range, a subnormal or zero below the normal range). Inline for the usual
 // result, a normal value far from either end of the range; SoftRoundAny takes every value.
@@ -70,13 +79,16 @@ constexpr SoftExtended SoftFromWhole(std::int64_t whole) {
   return {magnitude << shift, SignAndExponentWord(negative, kExtendedBias + 63 - shift)};
 }
 // Finite d; a normal d inline, its significand moved up to the integer bit (every Real loaded
-// into a statement comes this way), anything else by SoftFromDoubleAny.
+// into a statement comes this way), and a zero; anything else by SoftFromDoubleAny.
 SoftExtended SoftFromDoubleAny(double d);
 inline SoftExtended SoftFromDouble(double d) {
   const auto bits = std::bit_cast<std::uint64_t>(d);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased == 0 || biased == 0x7FF) [[unlikely]]
+  if (biased == 0 || biased == 0x7FF) [[unlikely]] {
+    if ((bits << 1) == 0)
+      return {0, SignAndExponentWord((bits >> 63) != 0, 0)};
     return SoftFromDoubleAny(d);
+  }
   const std::uint64_t significand = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
   return {significand, SignAndExponentWord((bits >> 63) != 0, biased - 1023 + kExtendedBias)};
 }
@@ -164,10 +176,13 @@ inline SoftExtended SoftAdd(SoftExtended a, SoftExtended b) {
       return RoundHalves(x.Negative(), hi, lo, biased - lead);
     }
   }
+  // A zero and a value that is not (a sum's first term): that value, exactly.
+  if (SoftIsZero(b) && !SoftIsZero(a)) return a;
+  if (SoftIsZero(a) && !SoftIsZero(b)) return b;
   return SoftAddAny(a, b);
 }
 inline SoftExtended SoftSubtract(SoftExtended a, SoftExtended b) {
-  return SoftAdd(a, {b.significand, static_cast<std::uint16_t>(b.top ^ 0x8000)});
+  return SoftAdd(a, SoftNegate(b));
 }
 
 // Inline for two normal values whose product is normal: the 128-bit product in halves, normalised
@@ -213,15 +228,6 @@ inline SoftExtended SoftDivide(SoftExtended a, SoftExtended b) {
 // infinity beyond the range.
 float SoftToFloat(SoftExtended v);
 double SoftToDouble(SoftExtended v);
-
-constexpr bool SoftIsFinite(SoftExtended v) { return v.Biased() != kExtendedInfinityBiased; }
-constexpr bool SoftIsZero(SoftExtended v) { return v.Biased() == 0 && v.significand == 0; }
-constexpr SoftExtended SoftNegate(SoftExtended v) {
-  return {v.significand, static_cast<std::uint16_t>(v.top ^ 0x8000)};
-}
-constexpr SoftExtended SoftAbs(SoftExtended v) {
-  return {v.significand, static_cast<std::uint16_t>(v.top & 0x7FFF)};
-}
 
 // Comparisons of finite values: -0 equals +0.
 bool SoftEqual(SoftExtended a, SoftExtended b);
