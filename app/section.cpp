@@ -1,7 +1,7 @@
 // The routine, one statement a line, in the order and grouping in which it is evaluated: each statement
 // is evaluated in Extended and stored as a Real; squares and cubes are Power with exponent 2 or 3
-// (an edge's statements that have them may take a way with products that is certain to store the same
-// Reals).
+// (an edge's statements that have them may take a way in binary64 with products that is certain to
+// store the same Reals).
 // at(n) marks statement n, the location that a failure of that statement reports. A counting loop is
 // its test, its body and its step, each a statement of its own; the test and the step are numbered
 // before the body, though the step is evaluated after it.
@@ -49,9 +49,10 @@ Powers PowersOf(Real v) { return {Power(v, 2), Power(v, 3)}; }
 
 }  // namespace
 
-// An edge's statements 61 to 66, the products way (numeric/products_way.h): the same statements with
-// the squares and cubes of the edge's coordinates as products, each value with its size; the stores
-// are made, all six, only when each is certain to be the Power way's. Nothing on this way faults.
+// An edge's statements 61 to 66, the products way (numeric/products_way.h): the same statements in
+// binary64 with the squares and cubes of the edge's coordinates as products, each value with its size;
+// the stores are made, all six, only when each is certain to be the Power way's. Nothing on this way
+// faults.
 bool EdgeMomentsByProducts(Section& s) {
   const ProductPowers px1 = ProductPowersOf(s.x1), px2 = ProductPowersOf(s.x2);
   const ProductPowers py1 = ProductPowersOf(s.y1), py2 = ProductPowersOf(s.y2);

@@ -32,8 +32,6 @@ struct Extended {
 };
 
 inline ExtendedFields FieldsOf(Extended v) { return FieldsOfWord(v.value.top, v.value.significand); }
-// The value is its fields: reading them costs nothing (an operation costs a call of its own).
-inline constexpr bool kExtendedFieldsAreFree = true;
 inline Extended FromFields(ExtendedFields f) { return Extended{SoftExtended{f.significand, SignAndExponent(f)}}; }
 inline Extended FromDouble(double d) { return Extended{SoftFromDouble(d)}; }
 // v rounded once to the nearest binary64.

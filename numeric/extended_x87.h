@@ -53,9 +53,6 @@ inline Extended FromFields(ExtendedFields fields) {
   std::memcpy(reinterpret_cast<unsigned char*>(&v) + sizeof significand, &top, sizeof top);
   return Extended{v};
 }
-// Reading the fields of a value just formed waits for the unit's 10-byte store to reach memory: a
-// question that the value's binary64 can answer is answered by it.
-inline constexpr bool kExtendedFieldsAreFree = false;
 // The same value as the software Extended holds it, and back.
 inline SoftExtended ToSoft(Extended v) {
   const ExtendedFields f = FieldsOf(v);

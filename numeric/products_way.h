@@ -1,15 +1,20 @@
-// The products way of a statement: the squares and cubes of Reals formed as products (b * b, then
-// that times b) in place of Power, each value carried with its size, which bounds how far it can lie
-// from the value the statement has with Power's squares and cubes; and the test that the store of such
-// a value is certain to be the store of the Power way's. The same operations, in the same order and
-// grouping, as the statement written with Power; unchecked, as on numeric/unchecked.h's path.
+// The products way of a statement: the statement evaluated in binary64 with the squares and cubes of
+// Reals formed as products (b * b, then that times b) in place of Power, each value carried with its
+// size, which bounds how far it can lie from the value the statement has in Extended with Power's
+// squares and cubes; and the test that the store of such a value is certain to be the store of the
+// Power way's. The same operations, in the same order and grouping, as the statement written with
+// Power, each one binary64 operation.
 //
-// The bound. Let R_P be a statement's value with Power's squares and cubes ("the Power way") and R_Q
-// its value with the products ("the products way"), and M its size: the same expression with every
-// operand taken at its magnitude, the powers at |b|^e exactly, and every subtraction an addition.
-// Then |R_P - R_Q| < 2^-56.1 M, for a statement of at most 16 operations from any operand to its value
-// in which no product has a power on both sides (the routine's have at most 8 operations, and no such
-// product: the types below have no such product). Step by step:
+// The bound. Let V be a statement's exact value (its operands, the Reals and small whole numbers,
+// exact, and every power the exact |b|^e with b's sign), R_P its value in Extended with Power's
+// squares and cubes ("the Power way"), R_D its value on the products way, and M its size: the same
+// expression with every power at |b|^e exactly, every other value that the products way forms without
+// a power (x1 - x2, x1 * x2, 6 * y1, ...: a "common" value below) at the magnitude of its exact value,
+// and every operation on them an addition or product of magnitudes. Then |R_P - R_D| < 2^-49.97 M,
+// for a statement in which no product has a power on both sides and no operand reaches the
+// statement's value through more than 8 roundings (the routine's statements: at most 8, counting the
+// roundings inside the common values and the cube's; the types below have no product of two powers).
+// Step by step:
 //  1. Power(b, e) for a non-zero Real b and e = 2 or 3 is b^e (1 + eps) with |eps| < 2^-56.4. Power
 //     rounds y = e log2 |b| once to 64 bits; |y| <= 3 * 149 < 2^9, so |y_rounded - y| <= 2^-56, and
 //     2^(y_rounded) = b^e 2^(y_rounded - y) is within a relative 2^-56 ln 2 < 2^-56.52 of b^e. Then
@@ -17,25 +22,25 @@
 //     reciprocal are each rounded once (2^-64 each), and the scaling by 2^n is exact (b^e lies
 //     between 2^-447 and 2^384): together below 2^-62.7. (numeric/power.h gives the steps.) For
 //     b = 0 Power gives +0 and the products give a zero: the same number, whatever its sign.
-//  2. The products way's square b * b is b^2 exactly (a binary32 significand squared has 48 bits, and
-//     b^2 lies between 2^-298 and 2^256); its cube (b * b) * b is b^3 (1 + d), |d| <= 2^-64.
-//     So each power differs between the two ways by less than 2^-56.39 |b|^e.
-//  3. Everything without a power (the Reals, the small whole numbers, x1 - x2, y1 * y2, ...) is the
-//     same Extended value on both ways; take those as the operands. Expanded into monomials of the
-//     operands, each with at most one power, the statement's exact value differs between the two
-//     ways' operands by less than 2^-56.39 times the sum of the monomials' magnitudes, which is M.
-//  4. Each Extended operation rounds with a relative error of at most u = 2^-64: no product or
-//     quotient leaves the normal range (operands from 2^-149 to 2^128, at most four factors and a
-//     small divisor), and a sum that falls below it is exact. Each monomial then passes through at
-//     most 16 roundings, so each way's value is within gamma_16 = 16u / (1 - 16u) < 2^-59.99 of its
-//     operands' exact value times M (times 1 + 2^-56 on the Power way): 2^-58.98 M for the two.
-//  Together 2^-56.39 M + 2^-58.98 M < 2^-56.1 M. The test takes the radius K M with K = 2^-53, a
-//  factor 8 over the bound, which also covers M's own evaluation in binary64 (each operation rounded
-//  once, the values without a power held within 2^-50 of themselves: M is found within 2^-45 of
-//  itself). M stays between 2^-600 and 2^520, in the normal binary64 range; the test refuses a size
-//  outside it rather than trust it. No operation on the products way faults (the argument of
-//  numeric/unchecked.h holds for products too), and the store is made only once the test has passed,
-//  so it does not fault either.
+//  2. No operation on either way leaves the normal range of its format: the operands lie from 2^-149
+//     to 2^128 (or are zero), a product has at most four of them and a small whole factor, the one
+//     divisor is 6 or 12, so every product and quotient lies from 2^-600 to 2^520 (or is zero), and a
+//     sum of such values is zero or at least 2^-652. So each operation rounds its exact result with a
+//     relative error of at most u: 2^-64 in Extended, 2^-53 in binary64.
+//  3. Expand the statement into monomials of its operands, with the common values as operands at
+//     their exact values; each monomial has at most one power. Each way's value is the sum of its
+//     monomials, each multiplied by (1 + e_i) for the roundings on its path, the ones inside its
+//     common factors and, on the products way, the cube's included: at most 8 of them. On the Power
+//     way each power carries its (1 + eps) too. So |R_P - V| <= ((1 + 2^-56.4)(1 + gamma) - 1) M with
+//     gamma = 8u / (1 - 8u) for u = 2^-64, below 2^-56.3 M; and |R_D - V| <= 8u / (1 - 8u) M for
+//     u = 2^-53, below 2^-49.99 M. Together below 2^-49.97 M.
+//  The test takes the radius K M with K = 2^-47, a factor 7.8 over the bound, which also covers M's
+//  own evaluation in binary64 (each of its operations rounded once, and the common values' binary64
+//  magnitudes within 2^-50 of their exact ones: M is found within 2^-46 of itself). M stays between
+//  2^-600 and 2^520; the test refuses a size outside 2^-1000 to 2^1000 rather than trust it. No
+//  operation on the products way faults (binary64 arithmetic on these values never leaves its range),
+//  and no Extended is formed on it: the store is taken from R_D's binary32 only once the test has
+//  passed, so it does not fault either.
 #pragma once
 
 #include <cmath>
@@ -46,57 +51,58 @@
 
 namespace velmoras {
 
-// A value without a power, the same on both ways: its Extended value and a binary64 near it (exact for
-// a Real or a whole number, one rounding for each operation). The operators are found only for a
-// Common or a Bounded operand, so Reals and whole numbers keep their own.
+// A value without a power on the products way: a Real or a whole number (exact), or one binary64
+// operation on such values. The operators are found only for a Common or a Bounded operand, so Reals
+// and whole numbers keep their own.
 struct Common {
-  Extended value;
-  double near;
+  double value;
 
-  Common(Extended v, double n) : value(v), near(n) {}
-  Common(Real r) : value(r), near(r.ToFloat()) {}
-  constexpr Common(int whole) : value(whole), near(whole) {}
+  constexpr Common(double v) : value(v) {}
+  constexpr Common(Real r) : value(r.ToFloat()) {}
+  constexpr Common(int whole) : value(whole) {}
 
-  friend Common operator+(Common a, Common b) { return {UncheckedAdd(a.value, b.value), a.near + b.near}; }
-  friend Common operator-(Common a, Common b) { return {UncheckedSubtract(a.value, b.value), a.near - b.near}; }
-  friend Common operator*(Common a, Common b) { return {UncheckedMultiply(a.value, b.value), a.near * b.near}; }
+  friend Common operator+(Common a, Common b) { return a.value + b.value; }
+  friend Common operator-(Common a, Common b) { return a.value - b.value; }
+  friend Common operator*(Common a, Common b) { return a.value * b.value; }
 };
 
-// A value with a power in it, on the products way: its Extended value and its size (above). There is
+// A value with a power in it, on the products way: its binary64 value and its size (above). There is
 // no product of two of them.
 struct Bounded {
-  Extended value;
+  double value;
   double size;
 
-  friend Bounded operator+(Bounded a, Bounded b) { return {UncheckedAdd(a.value, b.value), a.size + b.size}; }
-  friend Bounded operator+(Bounded a, Common b) { return {UncheckedAdd(a.value, b.value), a.size + std::fabs(b.near)}; }
-  friend Bounded operator+(Common a, Bounded b) { return {UncheckedAdd(a.value, b.value), std::fabs(a.near) + b.size}; }
-  friend Bounded operator-(Bounded a, Bounded b) { return {UncheckedSubtract(a.value, b.value), a.size + b.size}; }
-  friend Bounded operator-(Bounded a, Common b) { return {UncheckedSubtract(a.value, b.value), a.size + std::fabs(b.near)}; }
-  friend Bounded operator-(Common a, Bounded b) { return {UncheckedSubtract(a.value, b.value), std::fabs(a.near) + b.size}; }
-  friend Bounded operator*(Bounded a, Common b) { return {UncheckedMultiply(a.value, b.value), a.size * std::fabs(b.near)}; }
-  friend Bounded operator*(Common a, Bounded b) { return {UncheckedMultiply(a.value, b.value), std::fabs(a.near) * b.size}; }
-  // By one of the routine's whole-number divisors (6, 12): never a zero, so never a fault.
+  friend Bounded operator+(Bounded a, Bounded b) { return {a.value + b.value, a.size + b.size}; }
+  friend Bounded operator+(Bounded a, Common b) { return {a.value + b.value, a.size + std::fabs(b.value)}; }
+  friend Bounded operator+(Common a, Bounded b) { return {a.value + b.value, std::fabs(a.value) + b.size}; }
+  friend Bounded operator-(Bounded a, Bounded b) { return {a.value - b.value, a.size + b.size}; }
+  friend Bounded operator-(Bounded a, Common b) { return {a.value - b.value, a.size + std::fabs(b.value)}; }
+  friend Bounded operator-(Common a, Bounded b) { return {a.value - b.value, std::fabs(a.value) + b.size}; }
+  friend Bounded operator*(Bounded a, Common b) { return {a.value * b.value, a.size * std::fabs(b.value)}; }
+  friend Bounded operator*(Common a, Bounded b) { return {a.value * b.value, std::fabs(a.value) * b.size}; }
+  // By one of the routine's whole-number divisors (6, 12).
   friend Bounded operator/(Bounded a, int divisor) {
-    return {a.value / Extended{divisor}, a.size / std::fabs(static_cast<double>(divisor))};
+    const double d = std::fabs(static_cast<double>(divisor));
+    return {a.value / static_cast<double>(divisor), a.size / d};
   }
 };
 
-// A Real's square and cube on the products way, with their sizes (|b|^2 exact in binary64, |b|^3
-// rounded once).
+// A Real's square and cube on the products way, with their sizes: b * b is b^2 exactly (a binary32
+// significand squared has 48 bits), (b * b) * b is b^3 rounded once, and the sizes are the same
+// magnitudes (|b|^3 rounded once: M's own evaluation).
 struct ProductPowers {
   Bounded square, cube;
 };
 inline ProductPowers ProductPowersOf(Real b) {
-  const Extended base = b;
-  const Extended square = UncheckedMultiply(base, base);
-  const double magnitude = std::fabs(static_cast<double>(b.ToFloat()));
-  const double squareSize = magnitude * magnitude;
-  return {{square, squareSize}, {UncheckedMultiply(square, base), squareSize * magnitude}};
+  const double base = b.ToFloat();
+  const double square = base * base;
+  const double cube = square * base;
+  return {{square, square}, {cube, std::fabs(cube)}};
 }
 
-// The factor of the size that bounds |R_P - R_Q| with room to spare (above: the bound is below 2^-56.1).
-inline constexpr double kProductsWayFactor = 0x1p-53;
+// The factor of the size that bounds |R_P - R_D| with room to spare (above: the bound is below
+// 2^-49.97).
+inline constexpr double kProductsWayFactor = 0x1p-47;
 
 // v's store when it is certain to be the store that the Power way's value would make (neither
 // faulting); nothing when that is not certain: then the statement must be evaluated the Power way.

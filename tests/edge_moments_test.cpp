@@ -55,6 +55,9 @@ std::array<Unchecked, 6> ByPower(const Edge& e) {
   return Statements<Unchecked>(e, e.x1, e.x2, e.y1, e.y2, PowerPowersOf(e.x1), PowerPowersOf(e.x2),
                                PowerPowersOf(e.y1), PowerPowersOf(e.y2));
 }
+// The store of a products way's value (which the caller knows to be in range).
+Real StoreOf(double value) { return Real(FromDouble(value)); }
+
 std::array<Bounded, 6> ByProducts(const Edge& e) {
   return Statements<Common>(e, e.x1, e.x2, e.y1, e.y2, ProductPowersOf(e.x1), ProductPowersOf(e.x2),
                             ProductPowersOf(e.y1), ProductPowersOf(e.y2));
@@ -115,13 +118,13 @@ Edge RandomEdge(std::mt19937_64& random) {
   Real* const sums[] = {&e.areaQy, &e.areaQx, &e.areaIx, &e.areaIy};
   const std::array<Bounded, 6> terms = ByProducts(e);
   for (int i = 0; i < 4; ++i) {
-    const Extended term = terms[static_cast<std::size_t>(i)].value;
+    const double term = terms[static_cast<std::size_t>(i)].value;
     if (!CertainStore(terms[static_cast<std::size_t>(i)]).has_value())
       continue;  // too large or too small to store: left at zero
     switch (random() % 3) {
       case 0: break;
-      case 1: *sums[i] = Real::FromFloat(Real(term).ToFloat() / 32 * static_cast<float>(static_cast<int>(random() % 64) - 32)); break;
-      default: *sums[i] = Negated(Real(term)); break;
+      case 1: *sums[i] = Real::FromFloat(StoreOf(term).ToFloat() / 32 * static_cast<float>(static_cast<int>(random() % 64) - 32)); break;
+      default: *sums[i] = Negated(StoreOf(term)); break;
     }
   }
   return e;
@@ -142,10 +145,10 @@ TEST(EdgeMoments, ProductsStayWellInsideTheirBoundAndCertifyPowersStores) {
     bool allCertain = true;
     for (std::size_t n = 0; n < 6; ++n) {
       SCOPED_TRACE(::testing::Message() << "statement " << 61 + n);
-      const long double distance = std::fabs(ToLongDouble(p[n].value) - ToLongDouble(q[n].value));
+      const long double distance = std::fabs(ToLongDouble(p[n].value) - static_cast<long double>(q[n].value));
       ASSERT_LE(distance, static_cast<long double>(kProductsWayFactor * q[n].size) / 4);
       if (CertainStore(q[n]).has_value()) {
-        ASSERT_EQ(Hex32(Real(p[n].value).Bits()), Hex32(Real(q[n].value).Bits()));
+        ASSERT_EQ(Hex32(Real(p[n].value).Bits()), Hex32(StoreOf(q[n].value).Bits()));
       } else {
         allCertain = false;
       }
@@ -168,7 +171,7 @@ TEST(EdgeMoments, ProductsStayWellInsideTheirBoundAndCertifyPowersStores) {
   }
   // The draw reaches both ways (most edges here have a store out of the normal range or a value that
   // cancels on purpose).
-  EXPECT_GT(certified, count / 20);
+  EXPECT_GT(certified, count / 50);
   EXPECT_GT(declined, count / 100);
 }
 
@@ -179,7 +182,7 @@ TEST(EdgeMoments, ProductsStayWellInsideTheirBoundAndCertifyPowersStores) {
 TEST(EdgeMoments, ValueOnAMidpointGoesThePowerWay) {
   const Edge onMidpoint{1, 3, 2, 1365, 0, 0, 0, 0};
   const std::array<Bounded, 6> q = ByProducts(onMidpoint);
-  EXPECT_EQ(ToLongDouble(q[4].value), 16785417.0L);
+  EXPECT_EQ(q[4].value, 16785417.0);
   EXPECT_FALSE(CertainStore(q[4]).has_value());
   const Outcome out = RunBothWays(onMidpoint);
   EXPECT_FALSE(out.byProducts);
@@ -200,9 +203,9 @@ TEST(EdgeMoments, SumsNextToAMidpointGoThePowerWay) {
       Edge e{RandomReal(random, 3), RandomReal(random, 3), RandomReal(random, 3), RandomReal(random, 3), 0, 0, 0, 0};
       // The sum: the term's store negated, then moved by a few of its last places, so that term +
       // sum is a small value whose low bits fall anywhere, next to a midpoint now and then.
-      const Extended term = ByProducts(e)[static_cast<std::size_t>(statement)].value;
+      const double term = ByProducts(e)[static_cast<std::size_t>(statement)].value;
       Real* const sums[] = {&e.areaQy, &e.areaQx, &e.areaIx, &e.areaIy};
-      *sums[statement] = Negated(Real(term));
+      *sums[statement] = Negated(StoreOf(term));
       if (CertainStore(ByProducts(e)[static_cast<std::size_t>(statement)]).has_value())
         continue;
       ++declined;
