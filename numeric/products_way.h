@@ -89,14 +89,15 @@ struct Bounded {
 
 // A Real's square and cube on the products way, with their sizes: b * b is b^2 exactly (a binary32
 // significand squared has 48 bits), (b * b) * b is b^3 rounded once, and the sizes are the same
-// magnitudes (|b|^3 rounded once: M's own evaluation).
+// magnitudes (|b|^3 rounded once: M's own evaluation). The cube of a zero is +0, as Power's is
+// (-0 * -0 * -0 would be -0): adding +0 changes nothing else.
 struct ProductPowers {
   Bounded square, cube;
 };
 inline ProductPowers ProductPowersOf(Real b) {
   const double base = b.ToFloat();
   const double square = base * base;
-  const double cube = square * base;
+  const double cube = square * base + 0.0;
   return {{square, square}, {cube, std::fabs(cube)}};
 }
 
@@ -106,7 +107,16 @@ inline constexpr double kProductsWayFactor = 0x1p-47;
 
 // v's store when it is certain to be the store that the Power way's value would make (neither
 // faulting); nothing when that is not certain: then the statement must be evaluated the Power way.
+//
+// A size of 0 is an M of 0 (no operation on it underflows): every monomial is zero, so both ways'
+// values are V = 0 exactly, and the zeros have the same sign. Every value in the tree is zero on
+// both ways or on neither, and of the same sign (no rounding changes a sign or reaches zero), the
+// powers too (a zero's square and cube are +0 on both ways); the operations are the same and in the
+// same order, and a zero's sign follows the same rules in binary64 and in Extended (a product's is
+// the operands' sign, a sum's is -0 only for two -0). So the store is that zero, as it is.
 inline std::optional<float> CertainStore(const Bounded& v) {
+  if (v.size == 0 && v.value == 0)
+    return static_cast<float>(v.value);  // a zero of the tree's sign
   if (!(v.size >= 0x1p-1000 && v.size <= 0x1p1000))  // outside what the statements form: not trusted
     return std::nullopt;
   return StoreIfAlike(v.value, kProductsWayFactor * v.size);

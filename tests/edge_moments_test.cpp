@@ -217,6 +217,32 @@ TEST(EdgeMoments, SumsNextToAMidpointGoThePowerWay) {
   }
 }
 
+// Edges of zeros and sums of zeros, of both signs (a Real typed as -1E-50 stores as -0): a statement
+// whose size is 0 takes the products way, and its zero has the Power way's sign (Power's cube of -0 is
+// +0, as the products way's is).
+TEST(EdgeMoments, ZerosTakeTheProductsWayWithThePowerWaysSigns) {
+  const Real values[] = {Real::FromFloat(0.0f), Real::FromFloat(-0.0f), Real::FromFloat(1.0f), Real::FromFloat(-2.5f)};
+  int byProducts = 0;
+  for (const Real x1 : values)
+    for (const Real x2 : values)
+      for (const Real y1 : values)
+        for (const Real y2 : values)
+          for (const Real sum : {values[0], values[1]}) {
+            const Edge e{x1, x2, y1, y2, sum, sum, sum, sum};
+            SCOPED_TRACE(::testing::Message() << "edge " << Hex32(x1.Bits()) << " " << Hex32(x2.Bits()) << " "
+                                              << Hex32(y1.Bits()) << " " << Hex32(y2.Bits()) << " sums "
+                                              << Hex32(sum.Bits()));
+            const Outcome out = RunBothWays(e);
+            ASSERT_EQ(out.powerFault, 0);
+            if (out.byProducts) {
+              ASSERT_EQ(out.productsStores, out.powerStores);
+              ++byProducts;
+            }
+          }
+  EXPECT_GT(byProducts, 32);  // among them every edge of zeros alone
+  EXPECT_TRUE(RunBothWays({values[1], values[1], values[1], values[1], values[1], values[1], values[1], values[1]}).byProducts);
+}
+
 // An edge whose moment of inertia about the y axis overflows its store: the products way declines,
 // and the Power way faults at that statement, as the routine reports it.
 TEST(EdgeMoments, OverflowFaultsAtItsStatement) {
