@@ -8,7 +8,8 @@
 namespace velmoras::draw {
 namespace {
 
-// A JSON string: quotes, backslashes and control characters escaped, other bytes as they are.
+// A JSON string: quotes and backslashes escaped, control characters and the bytes from 127 up as \u00XX,
+// other bytes as they are.
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -16,17 +17,13 @@ std::string Quoted(std::string_view text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (code < 32 || code == 127) {
+    } else if (code < 32 || code >= 127) {
+      // A control character, or a byte of the program's 8-bit code as the character of that number.
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", code);
       out += escape;
-    } else if (code < 128) {
-      out += c;
     } else {
-      out += "\\u00";  // a byte of the program's 8-bit code, as the character of that number
-      const char* hex = "0123456789abcdef";
-      out += hex[code >> 4];
-      out += hex[code & 15];
+      out += c;
     }
   }
   return out + "\"";

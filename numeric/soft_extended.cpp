@@ -13,7 +13,7 @@
 namespace velmoras {
 namespace {
 
-constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+using soft_usual::kIntegerBit;
 
 // The value's significand and the exponent of its last place: |v| = significand * 2^exponent.
 struct Unpacked {
@@ -123,8 +123,7 @@ SoftExtended AddNormals(SoftExtended a, SoftExtended b) {
 }  // namespace
 
 SoftExtended SoftAddAny(SoftExtended a, SoftExtended b) {
-  const auto normal = [](SoftExtended v) { return static_cast<unsigned>(v.Biased() - 1) < kExtendedInfinityBiased - 1u; };
-  if (normal(a) && normal(b)) [[likely]] {
+  if (soft_usual::Normal(a.Biased()) && soft_usual::Normal(b.Biased())) [[likely]] {
     if (MagnitudeLess(a, b)) std::swap(a, b);
     return AddNormals(a, b);
   }
@@ -154,11 +153,6 @@ SoftExtended SoftDivideAny(SoftExtended a, SoftExtended b) {
   }
   if (!SoftIsFinite(a)) return Infinity(negative);
   if (!SoftIsFinite(b) || SoftIsZero(a)) return Zero(negative);
-  if (b.significand == kIntegerBit && a.Biased() != 0) {  // by a power of two: exact while normal
-    const int biased = a.Biased() - (b.Biased() - kExtendedBias);
-    if (biased >= 1 && biased < kExtendedInfinityBiased)
-      return {a.significand, SignAndExponentWord(negative, biased)};
-  }
   Unpacked x = Unpack(a);
   Unpacked y = Unpack(b);
   // Subnormal operands first move their leading bit to the top.

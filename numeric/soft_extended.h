@@ -39,6 +39,20 @@ constexpr SoftExtended SoftAbs(SoftExtended v) {
   return {v.significand, static_cast<std::uint16_t>(v.top & 0x7FFF)};
 }
 
+namespace soft_usual {
+
+inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+
+// hi + lo / 2^64 rounded to nearest even at hi's last place, for hi with its integer bit set and
+// biased hi's biased exponent, where biased + 1 is still a normal one (a carry out of the top).
+inline SoftExtended RoundHalves(bool negative, std::uint64_t hi, std::uint64_t lo, int biased) {
+  hi += RoundsUp(hi, lo, kIntegerBit) ? 1 : 0;
+  const bool carried = hi == 0;  // 2^64: one binade up
+  return {carried ? kIntegerBit : hi, SignAndExponentWord(negative, biased + (carried ? 1 : 0))};
+}
+
+}  // namespace soft_usual
+
 // The exact value negative * m * 2^exponent rounded once to the format (to nearest even; an
 // infinity beyond the range, a subnormal or zero below the normal range). Inline for the usual
 // result, a normal value far from either end of the range; SoftRoundAny takes every value.
@@ -54,11 +68,7 @@ inline SoftExtended SoftRound(bool negative, SoftWide m, int exponent) {
     if (biased >= 1 && biased <= kExtendedInfinityBiased - 2) {  // normal, even after a carry
       const std::uint64_t kept = lead == 0 ? high : (high << lead) | (low >> (64 - lead));
       const std::uint64_t rest = low << lead;  // the bits dropped, from the top
-      constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-      const std::uint64_t significand = kept + (RoundsUp(kept, rest, kHalf) ? 1 : 0);
-      if (significand == 0)  // carried out of the top: 2^64, one binade up
-        return {kHalf, SignAndExponentWord(negative, biased + 1)};
-      return {significand, SignAndExponentWord(negative, biased)};
+      return soft_usual::RoundHalves(negative, kept, rest, biased);
     }
   } else if (low != 0) {
     // At most 64 bits: exact, moved up to the integer bit.
@@ -101,16 +111,6 @@ SoftExtended SoftMultiplyAny(SoftExtended a, SoftExtended b);
 SoftExtended SoftDivideAny(SoftExtended a, SoftExtended b);
 
 namespace soft_usual {
-
-inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-
-// hi + lo / 2^64 rounded to nearest even at hi's last place, for hi with its integer bit set and
-// biased hi's biased exponent, where biased + 1 is still a normal one (a carry out of the top).
-inline SoftExtended RoundHalves(bool negative, std::uint64_t hi, std::uint64_t lo, int biased) {
-  hi += RoundsUp(hi, lo, kIntegerBit) ? 1 : 0;
-  const bool carried = hi == 0;  // 2^64: one binade up
-  return {carried ? kIntegerBit : hi, SignAndExponentWord(negative, biased + (carried ? 1 : 0))};
-}
 
 // The biased exponents of an addition's usual operands: normal, and far enough from both ends that
 // the sum is normal whatever cancels (at most 64 places go) or carries (one place, and one more in
